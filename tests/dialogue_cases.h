@@ -1,0 +1,61 @@
+// What the program writes, byte for byte, for a given input on standard input.
+// Shared by the tests of every platform: the texts are GBK and every line ends
+// in a line feed; the pause message that follows the result line is each
+// platform's own.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace expected {
+
+// 三数值排序函数 / 分别输入a,b,c三数值
+inline const std::string kOpening =
+    "\xC8\xFD\xCA\xFD\xD6\xB5\xC5\xC5\xD0\xF2\xBA\xAF\xCA\xFD\n"
+    "\xB7\xD6\xB1\xF0\xCA\xE4\xC8\xEB"
+    "a,b,c"
+    "\xC8\xFD\xCA\xFD\xD6\xB5\n";
+
+// 三数值从小到大排列为:
+inline const std::string kHeading =
+    "\xC8\xFD\xCA\xFD\xD6\xB5\xB4\xD3\xD0\xA1\xB5\xBD\xB4\xF3\xC5\xC5\xC1\xD0\xCE\xAA:\n";
+
+// 请按任意键继续. . .
+inline const std::string kPause = "\xC7\xEB\xB0\xB4\xC8\xCE\xD2\xE2\xBC\xFC\xBC\xCC\xD0\xF8. . .";
+
+// Everything up to the pause, for a run that ends with the given result line.
+inline std::string dialogue(const std::string& result_line) {
+  return kOpening + kHeading + result_line + "\n";
+}
+
+}  // namespace expected
+
+struct DialogueCase {
+  const char* name;
+  std::string input;
+  std::string result_line;  // without its line feed
+};
+
+inline const std::vector<DialogueCase> kDialogueCases = {
+    {"one_line", "3 1 2\n", "1  2  3"},
+    {"three_lines", "10\n-4\n7\n", "-4  7  10"},
+    {"blank_lines_and_spaces", "\n\n   \t5   6\n\n  4\n", "4  5  6"},
+    {"windows_line_ends", "3\r\n1\r\n2\r\n", "1  2  3"},
+    {"signs", "+5 -5 0\n", "-5  0  5"},
+    {"leading_zeros_are_decimal", "007 08 9\n", "7  8  9"},
+    {"already_ascending", "1 2 3\n", "1  2  3"},
+    {"descending", "3 2 1\n", "1  2  3"},
+    {"equal_numbers_kept", "2 2 1\n", "1  2  2"},
+    {"all_equal", "7 7 7\n", "7  7  7"},
+    {"range_extremes", "2147483647 -2147483648 0\n", "-2147483648  0  2147483647"},
+    {"trailing_input_ignored", "3 1 2 99 -100 junk\n", "1  2  3"},
+    {"no_line_feed_at_end", "9 8 7", "7  8  9"},
+    // What the read did not fill stays 0.
+    {"commas_fill_only_a", "3,1,2\n", "0  0  3"},
+    {"input_ends_after_two", "4 9", "0  4  9"},
+    {"input_ends_after_one", "-6\n", "-6  0  0"},
+    {"no_input", "", "0  0  0"},
+    {"not_a_number", "abc\n", "0  0  0"},
+    {"garbage_after_one", "5 x 1\n", "0  0  5"},
+    {"sign_without_digits", "- 4 5\n", "0  0  0"},
+};

@@ -1,0 +1,130 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "dialogue_cases.h"
+#include "run_program.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr auto kTimeLimit = std::chrono::seconds(20);
+
+void child(const Launch& launch, int in_read, int out_write, int err_write) {
+  signal(SIGPIPE, SIG_DFL);  // the test's own choice must not be inherited
+  dup2(in_read, STDIN_FILENO);
+  dup2(err_write, STDERR_FILENO);
+  switch (launch.out) {
+    case Stdout::pipe:
+    case Stdout::broken_pipe:
+      dup2(out_write, STDOUT_FILENO);
+      break;
+    case Stdout::closed:
+      close(STDOUT_FILENO);
+      break;
+    case Stdout::full: {
+      const int full = open("/dev/full", O_WRONLY);
+      dup2(full, STDOUT_FILENO);
+      close(full);
+      break;
+    }
+  }
+  for (int fd = 3; fd < 256; ++fd) close(fd);
+
+  const std::string path = program_path();
+  std::vector<char*> argv{const_cast<char*>(path.c_str())};
+  for (const auto& a : launch.args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const auto& e : launch.extra_env) putenv(const_cast<char*>(e.c_str()));
+  execv(path.c_str(), argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
+std::string program_path() {
+  return SORT3_PROGRAM;
+}
+
+std::string as_written(const std::string& lines) {
+  return lines;
+}
+
+std::optional<std::string> pause_output() {
+  return expected::kPause + "\n";
+}
+
+Outcome run_program(const Launch& launch) {
+  signal(SIGPIPE, SIG_IGN);  // the child may leave input unread
+  int in[2], out[2], err[2];
+  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
+  if (launch.out == Stdout::broken_pipe) {
+    close(out[0]);
+    out[0] = -1;
+  }
+
+  const pid_t pid = fork();
+  if (pid == 0) child(launch, in[0], out[1], err[1]);
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+
+  Outcome result;
+  std::size_t sent = 0;
+  int to_child = in[1];
+  if (launch.input.empty()) {
+    close(to_child);
+    to_child = -1;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
+  bool timed_out = false;
+  for (;;) {
+    pollfd fds[3] = {{to_child, POLLOUT, 0}, {out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    if (fds[0].fd < 0 && fds[1].fd < 0 && fds[2].fd < 0) break;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      timed_out = true;
+      break;
+    }
+    if (poll(fds, 3, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+    if (fds[0].revents != 0) {
+      const ssize_t n = write(to_child, launch.input.data() + sent, launch.input.size() - sent);
+      if (n > 0) sent += static_cast<std::size_t>(n);
+      if (n <= 0 || sent == launch.input.size()) {
+        close(to_child);
+        to_child = -1;
+      }
+    }
+    int* readers[2] = {&out[0], &err[0]};
+    std::string* sinks[2] = {&result.out, &result.err};
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i + 1].revents == 0) continue;
+      char buf[4096];
+      const ssize_t n = read(*readers[i], buf, sizeof buf);
+      if (n > 0) {
+        sinks[i]->append(buf, static_cast<std::size_t>(n));
+      } else {
+        close(*readers[i]);
+        *readers[i] = -1;
+      }
+    }
+  }
+  for (int fd : {to_child, out[0], err[0]}) {
+    if (fd >= 0) close(fd);
+  }
+  if (timed_out) kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.exited = !timed_out && WIFEXITED(status);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
