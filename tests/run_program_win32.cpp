@@ -1,0 +1,126 @@
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "run_program.h"
+
+namespace {
+
+// The program's path as Windows names it: under Wine, a path of the build
+// machine's file system is reached through drive Z:.
+std::string windows_path(std::string path) {
+  if (!path.empty() && path[0] == '/') path = "Z:" + path;
+  for (char& ch : path) {
+    if (ch == '/') ch = '\\';
+  }
+  return path;
+}
+
+std::string quoted(const std::string& arg) {
+  return '"' + arg + '"';
+}
+
+// The current environment with the launch's entries added, as CreateProcess
+// takes it: NAME=value strings, each ended by NUL, then one more NUL.
+std::string environment_block(const Launch& launch) {
+  std::string block;
+  char* env = GetEnvironmentStringsA();
+  for (const char* entry = env; *entry != '\0'; entry += std::strlen(entry) + 1) {
+    const std::string text = entry;
+    bool overridden = false;
+    for (const auto& extra : launch.extra_env) {
+      const auto eq = extra.find('=');
+      overridden |= _strnicmp(text.c_str(), extra.c_str(), eq + 1) == 0;
+    }
+    if (!overridden) block += text + '\0';
+  }
+  FreeEnvironmentStringsA(env);
+  for (const auto& extra : launch.extra_env) block += extra + '\0';
+  return block + '\0';
+}
+
+std::string read_all(HANDLE from) {
+  std::string text;
+  char buf[4096];
+  DWORD got = 0;
+  while (ReadFile(from, buf, sizeof buf, &got, nullptr) && got > 0) text.append(buf, got);
+  return text;
+}
+
+}  // namespace
+
+std::string program_path() {
+  return windows_path(SORT3_PROGRAM);
+}
+
+std::string as_written(const std::string& lines) {
+  std::string text;
+  for (char ch : lines) {
+    if (ch == '\n') text += '\r';
+    text += ch;
+  }
+  return text;
+}
+
+std::optional<std::string> pause_output() {
+  return std::nullopt;
+}
+
+Outcome run_program(const Launch& launch) {
+  Outcome result;
+  if (launch.out == Stdout::full) {
+    result.err = "no device here refuses every write";
+    return result;
+  }
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE in_read, in_write, out_read, out_write, err_read, err_write;
+  if (!CreatePipe(&in_read, &in_write, &inherit, 1 << 20) ||
+      !CreatePipe(&out_read, &out_write, &inherit, 1 << 16) ||
+      !CreatePipe(&err_read, &err_write, &inherit, 1 << 16)) {
+    return result;
+  }
+  for (HANDLE ours : {in_write, out_read, err_read})
+    SetHandleInformation(ours, HANDLE_FLAG_INHERIT, 0);
+  if (launch.out == Stdout::broken_pipe) CloseHandle(out_read);
+
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in_read;
+  startup.hStdOutput = launch.out == Stdout::closed ? nullptr : out_write;
+  startup.hStdError = err_write;
+
+  std::string command = quoted(program_path());
+  for (const auto& arg : launch.args) command += ' ' + quoted(arg);
+  std::string env = environment_block(launch);
+  PROCESS_INFORMATION child{};
+  const bool started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
+                                      env.data(), nullptr, &startup, &child);
+  CloseHandle(in_read);
+  CloseHandle(out_write);
+  CloseHandle(err_write);
+  if (!started) return result;
+
+  DWORD sent = 0;
+  if (!launch.input.empty()) {
+    WriteFile(in_write, launch.input.data(), static_cast<DWORD>(launch.input.size()), &sent,
+              nullptr);
+  }
+  CloseHandle(in_write);
+  if (launch.out != Stdout::broken_pipe) {
+    result.out = read_all(out_read);
+    CloseHandle(out_read);
+  }
+  result.err = read_all(err_read);
+  CloseHandle(err_read);
+
+  WaitForSingleObject(child.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(child.hProcess, &code);
+  CloseHandle(child.hProcess);
+  CloseHandle(child.hThread);
+  result.exited = true;
+  result.status = static_cast<int>(code);
+  return result;
+}
