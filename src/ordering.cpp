@@ -1,10 +1,14 @@
 #include "ordering.h"
 
 void compare_exchange(std::int32_t& x, std::int32_t& y) {
-  if (x < y) return;
-  const std::int32_t t = x;
-  x = y;
-  y = t;
+  const std::int32_t first = x;  // the exchange temporary
+  const std::int32_t second = y;
+  // Both values are read before either is stored, and both are stored either
+  // way: the compiler then uses conditional moves, not a branch that random
+  // input would mispredict.
+  const bool exchange = !(first < second);
+  x = exchange ? second : first;
+  y = exchange ? first : second;
 }
 
 void order_ascending(std::int32_t& a, std::int32_t& b, std::int32_t& c) {
