@@ -1,6 +1,7 @@
 // order_ascending beside what a programmer would write instead: std::sort on
-// three ints and a min/max network. Every candidate orders the same preloaded
-// triples; no random numbers are drawn inside the timed loop.
+// three ints, a min/max network, and the same three steps with branches. Every
+// candidate orders the same preloaded triples; no random numbers are drawn
+// inside the timed loop.
 
 #include <benchmark/benchmark.h>
 
@@ -44,6 +45,22 @@ void std_sort(std::int32_t& a, std::int32_t& b, std::int32_t& c) {
   c = t[2];
 }
 
+// The compare-exchange written with a branch: exchange only when needed. Random
+// input makes the branch unpredictable; order_ascending stores both values
+// either way and so compiles to conditional moves.
+void exchange_if_not_less(std::int32_t& x, std::int32_t& y) {
+  if (x < y) return;
+  const std::int32_t t = x;
+  x = y;
+  y = t;
+}
+
+void branching_steps(std::int32_t& a, std::int32_t& b, std::int32_t& c) {
+  exchange_if_not_less(a, b);
+  exchange_if_not_less(a, c);
+  exchange_if_not_less(b, c);
+}
+
 void min_max_network(std::int32_t& a, std::int32_t& b, std::int32_t& c) {
   const std::int32_t lo = std::min(a, b);
   const std::int32_t hi = std::max(a, b);
@@ -73,6 +90,7 @@ void BM_order(benchmark::State& state) {
 
 BENCHMARK(BM_order<order_ascending>)->Name("order_ascending")->Arg(0)->Arg(1);
 BENCHMARK(BM_order<min_max_network>)->Name("min_max_network")->Arg(0)->Arg(1);
+BENCHMARK(BM_order<branching_steps>)->Name("branching_steps")->Arg(0)->Arg(1);
 BENCHMARK(BM_order<std_sort>)->Name("std_sort")->Arg(0)->Arg(1);
 
 }  // namespace

@@ -1,0 +1,2 @@
+/* The floor of starting a process: a statically linked program that only exits. */
+int main(void) { return 0; }
