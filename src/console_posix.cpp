@@ -158,7 +158,7 @@ void console_flush() {
 }
 
 void console_pause() {
-  std::fflush(stdout);
+  console_flush();
   if (isatty(STDIN_FILENO)) {
     wait_for_key();
   } else {
