@@ -23,6 +23,17 @@ inline const std::string kHeading =
 // 请按任意键继续. . .
 inline const std::string kPause = "\xC7\xEB\xB0\xB4\xC8\xCE\xD2\xE2\xBC\xFC\xBC\xCC\xD0\xF8. . .";
 
+// The same lines ended by carriage return and line feed, as Windows text mode
+// writes them and a terminal shows them.
+inline std::string with_crlf(const std::string& lines) {
+  std::string text;
+  for (char ch : lines) {
+    if (ch == '\n') text += '\r';
+    text += ch;
+  }
+  return text;
+}
+
 // Everything up to the pause, for a run that ends with the given result line.
 inline std::string dialogue(const std::string& result_line) {
   return kOpening + kHeading + result_line + "\n";

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "dialogue_cases.h"
 #include "run_program.h"
 
 namespace {
@@ -55,12 +56,7 @@ std::string program_path() {
 }
 
 std::string as_written(const std::string& lines) {
-  std::string text;
-  for (char ch : lines) {
-    if (ch == '\n') text += '\r';
-    text += ch;
-  }
-  return text;
+  return expected::with_crlf(lines);
 }
 
 std::optional<std::string> pause_output() {

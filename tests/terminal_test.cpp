@@ -38,12 +38,7 @@ using namespace std::chrono_literals;
 
 // On the screen a line feed shows as carriage return and line feed.
 std::string on_screen(const std::string& lines) {
-  std::string shown;
-  for (char ch : lines) {
-    if (ch == '\n') shown += '\r';
-    shown += ch;
-  }
-  return shown;
+  return expected::with_crlf(lines);
 }
 
 bool same_modes(const termios& x, const termios& y) {
