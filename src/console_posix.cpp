@@ -86,8 +86,9 @@ void convert_output_to_utf8() {
 // ---- Waiting at the pause -------------------------------------------------
 
 termios saved_modes;
-struct sigaction saved_actions[3];
-constexpr int kEndingSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+constexpr int kEndingCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+struct sigaction saved_actions[kEndingCount];
 
 // Puts the terminal back as it was, then lets the signal end the program the
 // way it would have without us (the handler was installed with SA_RESETHAND).
@@ -102,7 +103,7 @@ void catch_ending_signals() {
   act.sa_flags = SA_RESETHAND;
   sigemptyset(&act.sa_mask);
   for (int sig : kEndingSignals) sigaddset(&act.sa_mask, sig);
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kEndingCount; ++i) {
     sigaction(kEndingSignals[i], nullptr, &saved_actions[i]);
     // A signal the program was started to ignore stays ignored.
     if (saved_actions[i].sa_handler != SIG_IGN) sigaction(kEndingSignals[i], &act, nullptr);
@@ -110,7 +111,7 @@ void catch_ending_signals() {
 }
 
 void release_ending_signals() {
-  for (int i = 0; i < 3; ++i) sigaction(kEndingSignals[i], &saved_actions[i], nullptr);
+  for (int i = 0; i < kEndingCount; ++i) sigaction(kEndingSignals[i], &saved_actions[i], nullptr);
 }
 
 void show_pause_text() {

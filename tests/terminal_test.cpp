@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -29,7 +30,7 @@ struct ScreenCase {
 struct SignalCase {
   const char* name;
   int signal;
-  bool by_key;  // sent as the terminal's interrupt key rather than by kill()
+  bool by_key;  // sent as the terminal's key for the signal rather than by kill()
 };
 
 namespace {
@@ -58,7 +59,9 @@ class TerminalRun {
       ioctl(slave_, TIOCSCTTY, 0);
       for (int fd = 0; fd < 3; ++fd) dup2(slave_, fd);
       for (int fd = 3; fd < 256; ++fd) close(fd);
-      for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
+      for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
+      const rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
       unsetenv("LC_ALL");
       unsetenv("LC_CTYPE");
       setenv("LANG", lang, 1);
@@ -189,7 +192,7 @@ TEST_P(SignalAtPause, RestoresTheTerminalAndEndsByTheSignal) {
   run.type("5 4 6\n");
   ASSERT_TRUE(run.wait_for_screen(kPauseUtf8)) << run.screen();
   if (c.by_key) {
-    run.type("\x03");
+    run.type(c.signal == SIGINT ? "\x03" : "\x1c");
   } else {
     kill(run.pid(), c.signal);
   }
@@ -200,6 +203,7 @@ TEST_P(SignalAtPause, RestoresTheTerminalAndEndsByTheSignal) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalAtPause,
                          testing::Values(SignalCase{"ctrl_c", SIGINT, true},
+                                         SignalCase{"ctrl_backslash", SIGQUIT, true},
                                          SignalCase{"sigterm", SIGTERM, false},
                                          SignalCase{"sighup", SIGHUP, false}),
                          CaseName());
