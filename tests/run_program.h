@@ -29,6 +29,9 @@ struct Outcome {
 // The path of the program under test.
 std::string program_path();
 
+// Whether run_program can give the program this kind of standard output here.
+bool can_provide(Stdout out);
+
 Outcome run_program(const Launch& launch);
 
 // Text with line-feed line ends as this platform's program writes it.

@@ -54,6 +54,10 @@ std::string program_path() {
   return SORT3_PROGRAM;
 }
 
+bool can_provide(Stdout) {
+  return true;
+}
+
 std::string as_written(const std::string& lines) {
   return lines;
 }

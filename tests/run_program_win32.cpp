@@ -55,6 +55,11 @@ std::string program_path() {
   return windows_path(SORT3_PROGRAM);
 }
 
+// Windows has no device that refuses every write, as /dev/full does.
+bool can_provide(Stdout out) {
+  return out != Stdout::full;
+}
+
 std::string as_written(const std::string& lines) {
   return expected::with_crlf(lines);
 }
@@ -65,10 +70,7 @@ std::optional<std::string> pause_output() {
 
 Outcome run_program(const Launch& launch) {
   Outcome result;
-  if (launch.out == Stdout::full) {
-    result.err = "no device here refuses every write";
-    return result;
-  }
+  if (!can_provide(launch.out)) return result;
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE in_read, in_write, out_read, out_write, err_read, err_write;
   if (!CreatePipe(&in_read, &in_write, &inherit, 1 << 20) ||
