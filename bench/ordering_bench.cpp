@@ -1,7 +1,9 @@
 // order_ascending beside what a programmer would write instead: std::sort on
 // three ints, a min/max network, and the same three steps with branches. Every
 // candidate orders the same preloaded triples; no random numbers are drawn
-// inside the timed loop.
+// inside the timed loop. The bench preset builds with whole-program
+// optimisation, so that order_ascending, from its own source file, is inlined
+// into the loop just as the candidates written here are.
 
 #include <benchmark/benchmark.h>
 
@@ -88,10 +90,27 @@ void BM_order(benchmark::State& state) {
   state.SetLabel(state.range(0) != 0 ? "with equal values" : "distinct values");
 }
 
-BENCHMARK(BM_order<order_ascending>)->Name("order_ascending")->Arg(0)->Arg(1);
-BENCHMARK(BM_order<min_max_network>)->Name("min_max_network")->Arg(0)->Arg(1);
-BENCHMARK(BM_order<branching_steps>)->Name("branching_steps")->Arg(0)->Arg(1);
-BENCHMARK(BM_order<std_sort>)->Name("std_sort")->Arg(0)->Arg(1);
+// On a shared machine a pass is only ever slowed down, never sped up: over
+// repetitions, the fastest pass is the one to compare.
+double fastest(const std::vector<double>& passes) {
+  return *std::min_element(passes.begin(), passes.end());
+}
+
+template <void (*order)(std::int32_t&, std::int32_t&, std::int32_t&)>
+void add(const char* name) {
+  benchmark::RegisterBenchmark(name, BM_order<order>)
+      ->Arg(0)
+      ->Arg(1)
+      ->ComputeStatistics("min", fastest);
+}
+
+const bool registered = [] {
+  add<order_ascending>("order_ascending");
+  add<min_max_network>("min_max_network");
+  add<branching_steps>("branching_steps");
+  add<std_sort>("std_sort");
+  return true;
+}();
 
 }  // namespace
 
