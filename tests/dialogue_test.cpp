@@ -29,7 +29,6 @@ TEST_P(Dialogue, WritesTheNumbersInAscendingOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Dialogue, testing::ValuesIn(kDialogueCases), CaseName());
-;
 
 TEST(DialogueArguments, AreIgnored) {
   Launch launch;

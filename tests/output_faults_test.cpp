@@ -30,6 +30,5 @@ INSTANTIATE_TEST_SUITE_P(Outputs, UnwritableOutput,
                                          FaultCase{"disk_full", Stdout::full},
                                          FaultCase{"reader_gone", Stdout::broken_pipe}),
                          CaseName());
-;
 
 }  // namespace

@@ -180,7 +180,6 @@ INSTANTIATE_TEST_SUITE_P(Locales, TerminalDialogue,
                                          ScreenCase{"c_locale_gets_gbk", "C", expected::kOpening,
                                                     expected::kHeading, expected::kPause}),
                          CaseName());
-;
 
 class SignalAtPause : public testing::TestWithParam<SignalCase> {};
 
@@ -207,6 +206,5 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalAtPause,
                                          SignalCase{"sigterm", SIGTERM, false},
                                          SignalCase{"sighup", SIGHUP, false}),
                          CaseName());
-;
 
 }  // namespace
