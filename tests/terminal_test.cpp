@@ -106,8 +106,8 @@ class TerminalRun {
   }
 
   bool still_running() {
-    if (ended_) return false;
-    return waitpid(pid_, &status_, WNOHANG) == 0;
+    if (!ended_ && waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
+    return !ended_;
   }
 
   // The wait status once the program has ended, or -1 after the time limit.
