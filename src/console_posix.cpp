@@ -2,25 +2,30 @@
 //
 // Output: the GBK bytes go out as they are, except to a terminal whose locale
 // uses UTF-8, where standard output is replaced by a line-buffered stream that
-// converts them with iconv.
+// converts them with iconv. A write that fails (a full disk, a file-size
+// limit, a reader that has gone) never ends the run.
 //
 // Pause: /bin/sh has no "pause" command, so the program carries it out itself,
-// with no shell: it shows the message, waits for one key on a terminal or for
-// one byte of redirected input, then ends the line.
+// with no shell: it shows the message, waits for one key on a terminal
+// (terminal_wait_posix.cpp) or for one more byte of redirected input, then
+// ends the line.
 
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
-#include <termios.h>
+#include <poll.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "console.h"
+#include "terminal_wait_posix.h"
 
 namespace {
 
@@ -67,8 +72,32 @@ ssize_t write_converted(void*, const char* data, size_t size) {
   return written ? static_cast<ssize_t>(size) : -1;
 }
 
+// The locale's name as setlocale looks it up for character types.
+const char* ctype_locale_name() {
+  static constexpr const char* kVariables[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+  for (const char* variable : kVariables) {
+    const char* name = std::getenv(variable);
+    if (name != nullptr && *name != '\0') return name;
+  }
+  return "";
+}
+
+// Whether a locale name such as "zh_CN.UTF-8" or "de_DE.utf8@euro" states
+// UTF-8 as its codeset.
+bool names_utf8(const char* name) {
+  const char* dot = std::strchr(name, '.');
+  if (dot == nullptr) return false;
+  const char* codeset = dot + 1;
+  const size_t length = std::strcspn(codeset, "@");
+  return (length == 5 && strncasecmp(codeset, "UTF-8", 5) == 0) ||
+         (length == 4 && strncasecmp(codeset, "utf8", 4) == 0);
+}
+
+// A locale that is named but not installed here (one forwarded by ssh, say)
+// cannot be loaded; the codeset its name states still tells what the
+// terminal reads.
 bool locale_uses_utf8() {
-  if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return names_utf8(ctype_locale_name());
   return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
@@ -83,74 +112,55 @@ void convert_output_to_utf8() {
   stdout = converted;
 }
 
-// ---- Waiting at the pause -------------------------------------------------
+// ---- Input ----------------------------------------------------------------
 
-termios saved_modes;
-constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
-constexpr int kEndingCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
-struct sigaction saved_actions[kEndingCount];
-
-// Puts the terminal back as it was, then lets the signal end the program the
-// way it would have without us (the handler was installed with SA_RESETHAND).
-void restore_and_end(int sig) {
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
-  raise(sig);
-}
-
-void catch_ending_signals() {
-  struct sigaction act {};
-  act.sa_handler = restore_and_end;
-  act.sa_flags = SA_RESETHAND;
-  sigemptyset(&act.sa_mask);
-  for (int sig : kEndingSignals) sigaddset(&act.sa_mask, sig);
-  for (int i = 0; i < kEndingCount; ++i) {
-    sigaction(kEndingSignals[i], nullptr, &saved_actions[i]);
-    // A signal the program was started to ignore stays ignored.
-    if (saved_actions[i].sa_handler != SIG_IGN) sigaction(kEndingSignals[i], &act, nullptr);
+// A terminal left non-blocking by an earlier program would make every read
+// fail at once; standard input is then replaced by a stream that waits.
+ssize_t read_waiting(void*, char* buffer, size_t size) {
+  for (;;) {
+    const ssize_t n = read(STDIN_FILENO, buffer, size);
+    if (n >= 0 || (errno != EAGAIN && errno != EINTR)) return n;
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    poll(&input, 1, -1);
   }
 }
 
-void release_ending_signals() {
-  for (int i = 0; i < kEndingCount; ++i) sigaction(kEndingSignals[i], &saved_actions[i], nullptr);
+void make_terminal_input_wait() {
+  const int flags = fcntl(STDIN_FILENO, F_GETFL);
+  if (flags < 0 || (flags & O_NONBLOCK) == 0) return;
+  cookie_io_functions_t io{};
+  io.read = read_waiting;
+  FILE* waiting = fopencookie(nullptr, "r", io);
+  if (waiting != nullptr) stdin = waiting;
 }
+
+// ---- The pause ------------------------------------------------------------
 
 void show_pause_text() {
   std::fputs(kPauseText, stdout);
   std::fflush(stdout);
 }
 
-// Redirected input: one byte past what the read took from the file, as the
-// command interpreter would take it; end of input ends the wait.
+// Redirected input: one more byte than the program has taken in so far (the
+// C library reads ahead in blocks, so this is the first byte past its
+// buffer, not past the third number); end of input ends the wait.
 void wait_for_byte() {
   show_pause_text();
   char byte;
-  while (read(STDIN_FILENO, &byte, 1) < 0 && errno == EINTR) {
+  while (read(STDIN_FILENO, &byte, 1) < 0 && (errno == EINTR || errno == EAGAIN)) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    poll(&input, 1, -1);
   }
-}
-
-// One key, read from the terminal itself: the line feed that ended the numbers
-// sits in stdio's buffer and does not count.
-void wait_for_key() {
-  if (tcgetattr(STDIN_FILENO, &saved_modes) != 0) return wait_for_byte();
-  termios raw = saved_modes;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  catch_ending_signals();
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-  show_pause_text();
-  char key[16];  // one read takes the whole of a multi-byte key
-  while (read(STDIN_FILENO, key, sizeof key) < 0 && errno == EINTR) {
-  }
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
-  release_ending_signals();
 }
 
 }  // namespace
 
 void console_open() {
-  // A reader that has gone away must not end the run.
+  // A reader that has gone away, or a file-size limit, makes a write fail
+  // rather than end the run.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  if (isatty(STDIN_FILENO)) make_terminal_input_wait();
   if (isatty(STDOUT_FILENO) && locale_uses_utf8()) convert_output_to_utf8();
 }
 
@@ -160,11 +170,7 @@ void console_flush() {
 
 void console_pause() {
   console_flush();
-  if (isatty(STDIN_FILENO)) {
-    wait_for_key();
-  } else {
-    wait_for_byte();
-  }
+  if (!wait_for_key_on_terminal(show_pause_text)) wait_for_byte();
   std::printf("\n");
   std::fflush(stdout);
 }

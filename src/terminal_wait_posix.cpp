@@ -1,0 +1,186 @@
+// The pause on a terminal: one key, whatever a person or a shell does meanwhile.
+//
+// - The terminal is put into a mode in which each key is read as it is
+//   pressed, without echo, and Ctrl+S and Ctrl+Q are keys like any other
+//   rather than flow control.
+// - Keys typed before the message was shown are discarded, so that the wait
+//   is for a key pressed after the result is on the screen; the key that ends
+//   the wait takes along whatever arrived with it (a paste, a phrase from an
+//   input method), so that nothing is left over for the shell.
+// - The terminal's modes are put back before anything ends the program: a
+//   key, or any signal whose default action ends a process (that signal then
+//   ends it, as it would have without us). A signal the program was started
+//   to ignore stays ignored.
+// - Ctrl+Z puts the modes back and stops the program; when the shell
+//   continues it in the foreground, the wait begins again and shows its
+//   message again. Continued in the background, it stops again as soon as it
+//   wants the terminal, as a terminal program should.
+// - A terminal left non-blocking by an earlier program still waits.
+//
+// Signal handlers only put the modes back or note a request; all the rest
+// happens here, outside them. Ctrl+Z is let through only while the wait is
+// idle in ppoll, so that no request is noticed late.
+
+#include "terminal_wait_posix.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace {
+
+termios saved_modes;  // the terminal as it was when the wait began
+
+// Signals whose default action ends the program, besides the real-time ones.
+constexpr int kEndingSignals[] = {
+    SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+    SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,
+};
+
+struct sigaction saved_actions[NSIG];
+bool caught[NSIG];
+
+volatile sig_atomic_t stop_requested = 0;
+
+// Puts the terminal's modes back. From a background process group (a job
+// stopped, then killed) tcsetattr would raise SIGTTOU and stop the program
+// once more, so that signal is ignored around the call. Safe in a handler.
+void restore_modes() {
+  const int saved_errno = errno;
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGTTOU, &ignore, &previous);
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
+  sigaction(SIGTTOU, &previous, nullptr);
+  errno = saved_errno;
+}
+
+// The handler of the ending signals. SA_RESETHAND has put back the default
+// action; the signal, blocked while its handler runs, is let through once
+// raised, and ends the program here.
+void restore_and_end(int sig) {
+  restore_modes();
+  raise(sig);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, sig);
+  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+}
+
+void note_stop(int) {
+  stop_requested = 1;
+}
+
+void set_handler(int sig, void (*handler)(int), int flags) {
+  struct sigaction act {};
+  act.sa_handler = handler;
+  act.sa_flags = flags;
+  sigemptyset(&act.sa_mask);
+  for (int ending : kEndingSignals) sigaddset(&act.sa_mask, ending);
+  sigaction(sig, &act, nullptr);
+}
+
+// Takes over sig for the wait, unless the program was started to ignore it.
+void catch_signal(int sig, void (*handler)(int), int flags) {
+  sigaction(sig, nullptr, &saved_actions[sig]);
+  caught[sig] = saved_actions[sig].sa_handler != SIG_IGN;
+  if (caught[sig]) set_handler(sig, handler, flags);
+}
+
+void catch_signals() {
+  for (int sig : kEndingSignals) catch_signal(sig, restore_and_end, SA_RESETHAND);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) catch_signal(sig, restore_and_end, SA_RESETHAND);
+  catch_signal(SIGTSTP, note_stop, 0);
+}
+
+void release_signals() {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (caught[sig]) sigaction(sig, &saved_actions[sig], nullptr);
+    caught[sig] = false;
+  }
+}
+
+// Ctrl+Z: the modes go back, then the program stops as it would have without
+// us. `open` is the signal mask to stop under, so that an ending signal sent
+// meanwhile (the shell's kill of a stopped job) is taken as soon as the
+// program continues.
+void stop_here(const sigset_t& open) {
+  restore_modes();
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t closed;
+  sigprocmask(SIG_SETMASK, &open, &closed);
+  raise(SIGTSTP);
+  sigprocmask(SIG_SETMASK, &closed, nullptr);
+  set_handler(SIGTSTP, note_stop, 0);
+}
+
+// The rest of a burst (a paste, an input method's phrase) comes with the key
+// or a moment after it; it is read and dropped until input has been quiet for
+// 50 ms. A stream that never pauses is cut off after about a second.
+void drop_the_rest_of_the_burst() {
+  for (int i = 0; i < 20; ++i) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (poll(&input, 1, 50) <= 0) return;
+    char bytes[256];
+    if (read(STDIN_FILENO, bytes, sizeof bytes) <= 0) return;
+  }
+}
+
+// Waits until a key has been read, or input has ended.
+void read_one_key(const termios& keys, void (*show)(), const sigset_t& open) {
+  bool ready = false;
+  for (;;) {
+    if (stop_requested) {
+      stop_requested = 0;
+      if (caught[SIGTSTP]) stop_here(open);
+      ready = false;
+    }
+    if (!ready) {
+      // From the background this stops the program (SIGTTOU) until it is
+      // back in the foreground.
+      if (tcsetattr(STDIN_FILENO, TCSANOW, &keys) != 0 && errno == EINTR) continue;
+      tcflush(STDIN_FILENO, TCIFLUSH);
+      show();
+      ready = true;
+    }
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (ppoll(&input, 1, nullptr, &open) < 0) continue;  // a signal: look again
+    char bytes[256];
+    const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n > 0) drop_the_rest_of_the_burst();
+    return;
+  }
+}
+
+}  // namespace
+
+bool wait_for_key_on_terminal(void (*show)()) {
+  if (tcgetattr(STDIN_FILENO, &saved_modes) != 0) return false;
+  termios keys = saved_modes;
+  keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  keys.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  keys.c_cc[VMIN] = 1;
+  keys.c_cc[VTIME] = 0;
+
+  sigset_t stop_signal;
+  sigemptyset(&stop_signal);
+  sigaddset(&stop_signal, SIGTSTP);
+  sigset_t open;  // the mask as it was, which the wait lets through in ppoll
+  sigprocmask(SIG_BLOCK, &stop_signal, &open);
+  catch_signals();
+
+  read_one_key(keys, show, open);
+
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  restore_modes();
+  release_signals();
+  sigprocmask(SIG_SETMASK, &open, nullptr);
+  return true;
+}
