@@ -28,7 +28,8 @@ TEST_P(UnwritableOutput, RunStillEndsWithZeroAndNoComplaint) {
 INSTANTIATE_TEST_SUITE_P(Outputs, UnwritableOutput,
                          testing::Values(FaultCase{"closed", Stdout::closed},
                                          FaultCase{"disk_full", Stdout::full},
-                                         FaultCase{"reader_gone", Stdout::broken_pipe}),
+                                         FaultCase{"reader_gone", Stdout::broken_pipe},
+                                         FaultCase{"file_size_limit", Stdout::size_limit}),
                          CaseName());
 
 }  // namespace

@@ -10,6 +10,7 @@ enum class Stdout {
   closed,       // no file descriptor 1 at all
   full,         // /dev/full: every write fails with ENOSPC
   broken_pipe,  // a pipe whose reader has already gone
+  size_limit,   // a file, with the file-size limit at 0 (ulimit -f 0)
 };
 
 struct Launch {

@@ -1,13 +1,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 #include "dialogue_cases.h"
 #include "run_program.h"
@@ -36,15 +39,27 @@ void child(const Launch& launch, int in_read, int out_write, int err_write) {
       close(full);
       break;
     }
+    case Stdout::size_limit: {
+      dup2(fileno(std::tmpfile()), STDOUT_FILENO);
+      const rlimit none{0, 0};
+      setrlimit(RLIMIT_FSIZE, &none);
+      break;
+    }
   }
   for (int fd = 3; fd < 256; ++fd) close(fd);
 
-  const std::string path = program_path();
-  std::vector<char*> argv{const_cast<char*>(path.c_str())};
+  // SORT3_TEST_WRAPPER, when set, names a program that runs sort3 (valgrind).
+  std::vector<std::string> words;
+  const char* wrapper = std::getenv("SORT3_TEST_WRAPPER");
+  std::istringstream wrapper_words(wrapper != nullptr ? wrapper : "");
+  for (std::string word; wrapper_words >> word;) words.push_back(word);
+  words.push_back(program_path());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
   for (const auto& a : launch.args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   for (const auto& e : launch.extra_env) putenv(const_cast<char*>(e.c_str()));
-  execv(path.c_str(), argv.data());
+  execvp(argv[0], argv.data());
   _exit(127);
 }
 

@@ -55,9 +55,10 @@ std::string program_path() {
   return windows_path(SORT3_PROGRAM);
 }
 
-// Windows has no device that refuses every write, as /dev/full does.
+// Windows has no device that refuses every write, as /dev/full does, and no
+// file-size limit.
 bool can_provide(Stdout out) {
-  return out != Stdout::full;
+  return out != Stdout::full && out != Stdout::size_limit;
 }
 
 std::string as_written(const std::string& lines) {

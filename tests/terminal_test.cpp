@@ -1,210 +1,284 @@
-// The program on a pseudo-terminal, as a person at a terminal meets it.
+// The program on a pseudo-terminal, run as a job by a job-control shell, as a
+// person at a terminal meets it: typing fast, pasting, pressing Ctrl+S, Ctrl+Z
+// or Ctrl+C, or sending signals. Each case checks what the screen shows,
+// whether the program still waits, how it ends, and that the terminal's modes
+// and input queue are left as the shell needs them.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "case_name.h"
 #include "dialogue_cases.h"
-#include "run_program.h"
+#include "terminal_session.h"
 
-struct ScreenCase {
-  const char* name;
-  const char* lang;
-  std::string opening, heading, pause;
+// One thing that happens while the pause message is on the screen.
+struct Step {
+  enum Kind { type, moment, waits, ctrl_z, fg, bg, kill_job, signal } kind;
+  std::string keys = {};  // for `type`
+  int sig = 0;            // for `kill_job` and `signal`
 };
 
-struct SignalCase {
+struct Ending {
+  bool by_signal;
+  int number;  // exit status or signal
+};
+
+struct PauseCase {
   const char* name;
-  int signal;
-  bool by_key;  // sent as the terminal's key for the signal rather than by kill()
+  Start start;
+  bool gbk_screen;             // the terminal is shown the GBK bytes themselves
+  std::string typed;           // the numbers, typed in one burst
+  std::vector<Step> at_pause;  // in this order, once the pause message shows
+  Ending ending;
 };
 
 namespace {
 
 using namespace std::chrono_literals;
 
+struct Texts {
+  std::string opening, heading, pause;
+};
+const Texts kUtf8{"三数值排序函数\n分别输入a,b,c三数值\n", "三数值从小到大排列为:\n",
+                  "请按任意键继续. . ."};
+const Texts kGbk{expected::kOpening, expected::kHeading, expected::kPause};
+
 // On the screen a line feed shows as carriage return and line feed.
 std::string on_screen(const std::string& lines) {
   return expected::with_crlf(lines);
 }
 
-bool same_modes(const termios& x, const termios& y) {
-  return x.c_iflag == y.c_iflag && x.c_oflag == y.c_oflag && x.c_cflag == y.c_cflag &&
-         x.c_lflag == y.c_lflag && std::memcmp(x.c_cc, y.c_cc, sizeof x.c_cc) == 0;
+Start like_dash() {
+  return Start{};
+}
+Start like_bash() {
+  Start s;
+  s.shell_repairs_modes = true;
+  return s;
+}
+Start in_locale(const char* lang) {
+  Start s;
+  s.lang = lang;
+  return s;
+}
+Start hangup_ignored() {
+  Start s;
+  s.hangup_ignored = true;
+  return s;
+}
+Start nonblocking() {
+  Start s;
+  s.nonblocking_terminal = true;
+  return s;
 }
 
-// sort3 started on a fresh pseudo-terminal with the given LANG.
-class TerminalRun {
- public:
-  explicit TerminalRun(const char* lang) {
-    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
-    tcgetattr(slave_, &modes_before_);
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      ioctl(slave_, TIOCSCTTY, 0);
-      for (int fd = 0; fd < 3; ++fd) dup2(slave_, fd);
-      for (int fd = 3; fd < 256; ++fd) close(fd);
-      for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
-      const rlimit no_core{0, 0};
-      setrlimit(RLIMIT_CORE, &no_core);
-      unsetenv("LC_ALL");
-      unsetenv("LC_CTYPE");
-      setenv("LANG", lang, 1);
-      const std::string path = program_path();
-      execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
+Step typed(std::string keys) {
+  return {Step::type, std::move(keys)};
+}
+const Step kMoment{Step::moment};  // 10 ms, as between two parts of a paste
+const Step kWaits{Step::waits};
+const Step kCtrlZ{Step::ctrl_z};
+const Step kFg{Step::fg};
+const Step kBg{Step::bg};
+Step kill_job(int sig) {
+  return {Step::kill_job, {}, sig};
+}
+Step send(int sig) {
+  return {Step::signal, {}, sig};
+}
 
-  ~TerminalRun() {
-    if (pid_ > 0 && !ended_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    close(master_);
-    close(slave_);
-  }
+const Ending kExitsWithZero{false, 0};
+Ending killed_by(int sig) {
+  return {true, sig};
+}
 
-  bool started() const { return pid_ > 0; }
-  pid_t pid() const { return pid_; }
-  const std::string& screen() const { return screen_; }
+// A phrase as an input method commits it: many characters in one write.
+const std::string kPhrase = "三数值从小到大排列为三数值从小到大排列为三数值从小到大排列为";
 
-  void type(const std::string& keys) {
-    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  }
-
-  // Reads what the program shows until the screen ends with `text`.
-  bool wait_for_screen(const std::string& text, std::chrono::milliseconds limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!ends_with(text)) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd pfd{master_, POLLIN, 0};
-      if (poll(&pfd, 1, static_cast<int>(left.count())) <= 0) continue;
-      char buf[512];
-      const ssize_t n = read(master_, buf, sizeof buf);
-      if (n <= 0) return false;
-      screen_.append(buf, static_cast<std::size_t>(n));
-    }
-    return true;
-  }
-
-  bool still_running() {
-    if (!ended_ && waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
-    return !ended_;
-  }
-
-  // The wait status once the program has ended, or -1 after the time limit.
-  int end_status(std::chrono::milliseconds limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!ended_ && std::chrono::steady_clock::now() < deadline) {
-      if (waitpid(pid_, &status_, WNOHANG) == pid_) {
-        ended_ = true;
-      } else {
-        std::this_thread::sleep_for(10ms);
+void carry_out(TerminalSession& term, const Step& step, const PauseCase& c, const Texts& t) {
+  switch (step.kind) {
+    case Step::type:
+      term.type(step.keys);
+      break;
+    case Step::moment:
+      std::this_thread::sleep_for(10ms);
+      break;
+    case Step::waits:
+      EXPECT_EQ(term.next_event(500ms).kind, JobEvent::none) << "the pause did not wait";
+      break;
+    case Step::ctrl_z: {
+      term.type("\x1a");
+      const JobEvent e = term.next_event();
+      EXPECT_EQ(e.kind, JobEvent::stopped);
+      EXPECT_EQ(e.number, SIGTSTP);
+      if (!c.start.shell_repairs_modes) {
+        EXPECT_TRUE(term.modes_as_before()) << "stopped with the terminal's modes changed";
       }
+      break;
     }
-    return ended_ ? status_ : -1;
+    case Step::fg:
+      term.fg();
+      EXPECT_TRUE(term.wait_for_screen(on_screen(kJobName + "\n") + t.pause))
+          << "the pause message is not shown again:\n"
+          << term.screen();
+      break;
+    case Step::bg: {
+      term.bg();
+      const JobEvent e = term.next_event();
+      EXPECT_EQ(e.kind, JobEvent::stopped) << "kept running in the background";
+      EXPECT_EQ(e.number, SIGTTOU);
+      break;
+    }
+    case Step::kill_job:
+      term.kill_job(step.sig);
+      break;
+    case Step::signal:
+      term.signal(step.sig);
+      break;
+  }
+}
+
+class AtTheTerminal : public testing::TestWithParam<PauseCase> {};
+
+TEST_P(AtTheTerminal, ShowsTheDialogueWaitsAndLeavesTheTerminalAsItWas) {
+  const PauseCase& c = GetParam();
+  const Texts& t = c.gbk_screen ? kGbk : kUtf8;
+  TerminalSession term(c.start);
+  ASSERT_TRUE(term.started());
+
+  // The prompt shows before any input, and the read waits for it.
+  ASSERT_TRUE(term.wait_for_screen(on_screen(t.opening))) << term.screen();
+  ASSERT_EQ(term.next_event(300ms).kind, JobEvent::none) << "the read did not wait";
+  term.type(c.typed);
+  const std::string up_to_pause =
+      on_screen(t.opening + c.typed + t.heading + "1  2  3\n") + t.pause;
+  ASSERT_TRUE(term.wait_for_screen(up_to_pause)) << term.screen();
+  EXPECT_EQ(term.screen(), up_to_pause);
+
+  for (const Step& step : c.at_pause) {
+    SCOPED_TRACE(testing::Message() << "step " << (&step - c.at_pause.data()) + 1);
+    carry_out(term, step, c, t);
   }
 
-  bool modes_as_before() const {
-    termios now{};
-    return tcgetattr(slave_, &now) == 0 && same_modes(now, modes_before_);
+  const JobEvent end = term.next_event();
+  EXPECT_EQ(end.kind, c.ending.by_signal ? JobEvent::killed : JobEvent::exited);
+  EXPECT_EQ(end.number, c.ending.number);
+  if (!c.ending.by_signal) {
+    EXPECT_TRUE(term.wait_for_screen(t.pause + "\r\n", 2s))
+        << "the key is echoed or the line is not ended:\n"
+        << term.screen();
   }
+  EXPECT_TRUE(term.modes_as_before()) << "the terminal's modes were not put back";
+  EXPECT_EQ(term.left_for_shell(), "") << "input was left for the shell";
+}
 
- private:
-  bool ends_with(const std::string& text) const {
-    return screen_.size() >= text.size() &&
-           screen_.compare(screen_.size() - text.size(), text.size(), text) == 0;
-  }
+const std::vector<PauseCase> kPauseCases = {
+    // How the texts reach the terminal.
+    {"utf8_locale", like_dash(), false, "3 1 2\n", {kWaits, typed("x")}, kExitsWithZero},
+    {"c_locale_gets_gbk", in_locale("C"), true, "3 1 2\n", {typed("x")}, kExitsWithZero},
+    {"utf8_locale_not_installed",
+     in_locale("de_DE.UTF-8"),
+     false,
+     "3 1 2\n",
+     {typed("x")},
+     kExitsWithZero},
+    {"lower_case_utf8_not_installed",
+     in_locale("zh_TW.utf8"),
+     false,
+     "3 1 2\n",
+     {typed("x")},
+     kExitsWithZero},
+    {"locale_without_codeset_gets_gbk",
+     in_locale("xx_YY"),
+     true,
+     "3 1 2\n",
+     {typed("x")},
+     kExitsWithZero},
 
-  int master_ = -1;
-  int slave_ = -1;
-  pid_t pid_ = -1;
-  termios modes_before_{};
-  std::string screen_;
-  bool ended_ = false;
-  int status_ = 0;
+    // Typing fast: keys typed before the pause showed do not end it; the key
+    // that ends it takes the rest of its burst along.
+    {"type_ahead_after_numbers",
+     like_dash(),
+     false,
+     "3 1 2\nx",
+     {kWaits, typed("y")},
+     kExitsWithZero},
+    {"enter_pressed_twice", like_dash(), false, "3 1 2\n\n", {kWaits, typed("\n")}, kExitsWithZero},
+    {"input_method_phrase", like_dash(), false, "3 1 2\n", {typed(kPhrase)}, kExitsWithZero},
+    {"paste",
+     like_dash(),
+     false,
+     "3 1 2\n",
+     {typed(std::string(1000, 'p') + "\n")},
+     kExitsWithZero},
+    {"paste_arriving_in_two_parts",
+     like_dash(),
+     false,
+     "3 1 2\n",
+     {typed(std::string(300, 'p')), kMoment, typed(std::string(300, 'q') + "\n")},
+     kExitsWithZero},
+    {"ctrl_s_is_a_key", like_dash(), false, "3 1 2\n", {typed("\x13")}, kExitsWithZero},
+
+    // Job control.
+    {"ctrl_z_fg_under_dash",
+     like_dash(),
+     false,
+     "3 1 2\n",
+     {kCtrlZ, kFg, kWaits, typed("x")},
+     kExitsWithZero},
+    {"ctrl_z_fg_under_bash",
+     like_bash(),
+     false,
+     "3 1 2\n",
+     {kCtrlZ, kFg, kWaits, typed("x")},
+     kExitsWithZero},
+    {"ctrl_z_bg_stops_again",
+     like_dash(),
+     false,
+     "3 1 2\n",
+     {kCtrlZ, kBg, kFg, kWaits, typed("x")},
+     kExitsWithZero},
+    {"ctrl_z_then_kill",
+     like_dash(),
+     false,
+     "3 1 2\n",
+     {kCtrlZ, kill_job(SIGTERM)},
+     killed_by(SIGTERM)},
+
+    // Signals that end the program end it, after the modes are put back.
+    {"ctrl_c", like_dash(), false, "3 1 2\n", {typed("\x03")}, killed_by(SIGINT)},
+    {"ctrl_backslash", like_dash(), false, "3 1 2\n", {typed("\x1c")}, killed_by(SIGQUIT)},
+    {"sigterm", like_dash(), false, "3 1 2\n", {send(SIGTERM)}, killed_by(SIGTERM)},
+    {"sighup", like_dash(), false, "3 1 2\n", {send(SIGHUP)}, killed_by(SIGHUP)},
+    {"sigusr1", like_dash(), false, "3 1 2\n", {send(SIGUSR1)}, killed_by(SIGUSR1)},
+    {"sigusr2", like_dash(), false, "3 1 2\n", {send(SIGUSR2)}, killed_by(SIGUSR2)},
+    {"sigalrm", like_dash(), false, "3 1 2\n", {send(SIGALRM)}, killed_by(SIGALRM)},
+    {"realtime_signal",
+     like_dash(),
+     false,
+     "3 1 2\n",
+     {send(SIGRTMIN + 2)},
+     killed_by(SIGRTMIN + 2)},
+    {"hangup_ignored_as_by_nohup",
+     hangup_ignored(),
+     false,
+     "3 1 2\n",
+     {send(SIGHUP), kWaits, typed("x")},
+     kExitsWithZero},
+
+    // A terminal left non-blocking still waits, for the numbers and the key.
+    {"terminal_left_nonblocking",
+     nonblocking(),
+     false,
+     "3 1 2\n",
+     {kWaits, typed("x")},
+     kExitsWithZero},
 };
 
-// The texts as a UTF-8 terminal shows them.
-const std::string kOpeningUtf8 = "三数值排序函数\n分别输入a,b,c三数值\n";
-const std::string kHeadingUtf8 = "三数值从小到大排列为:\n";
-const std::string kPauseUtf8 = "请按任意键继续. . .";
-
-class TerminalDialogue : public testing::TestWithParam<ScreenCase> {};
-
-TEST_P(TerminalDialogue, PromptsSortsAndWaitsForOneKey) {
-  const ScreenCase& c = GetParam();
-  TerminalRun run(c.lang);
-  ASSERT_TRUE(run.started());
-
-  // The prompt is on the screen before any input is sent.
-  ASSERT_TRUE(run.wait_for_screen(on_screen(c.opening))) << run.screen();
-  run.type("3 1 2\n");
-  const std::string up_to_pause =
-      on_screen(c.opening + "3 1 2\n" + c.heading + "1  2  3\n") + c.pause;
-  ASSERT_TRUE(run.wait_for_screen(up_to_pause)) << run.screen();
-  EXPECT_EQ(run.screen(), up_to_pause);
-
-  // The line feed after the numbers does not end the pause; a key does.
-  std::this_thread::sleep_for(500ms);
-  EXPECT_TRUE(run.still_running());
-  run.type("x");
-  const int status = run.end_status();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  run.wait_for_screen(up_to_pause + "\r\n", 2s);
-  EXPECT_EQ(run.screen(), up_to_pause + "\r\n") << "the key is echoed or the line is not ended";
-  EXPECT_TRUE(run.modes_as_before());
-}
-
-INSTANTIATE_TEST_SUITE_P(Locales, TerminalDialogue,
-                         testing::Values(ScreenCase{"utf8", "C.UTF-8", kOpeningUtf8, kHeadingUtf8,
-                                                    kPauseUtf8},
-                                         ScreenCase{"c_locale_gets_gbk", "C", expected::kOpening,
-                                                    expected::kHeading, expected::kPause}),
-                         CaseName());
-
-class SignalAtPause : public testing::TestWithParam<SignalCase> {};
-
-TEST_P(SignalAtPause, RestoresTheTerminalAndEndsByTheSignal) {
-  const SignalCase& c = GetParam();
-  TerminalRun run("C.UTF-8");
-  ASSERT_TRUE(run.started());
-  ASSERT_TRUE(run.wait_for_screen(on_screen(kOpeningUtf8)));
-  run.type("5 4 6\n");
-  ASSERT_TRUE(run.wait_for_screen(kPauseUtf8)) << run.screen();
-  if (c.by_key) {
-    run.type(c.signal == SIGINT ? "\x03" : "\x1c");
-  } else {
-    kill(run.pid(), c.signal);
-  }
-  const int status = run.end_status();
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
-  EXPECT_TRUE(run.modes_as_before());
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, SignalAtPause,
-                         testing::Values(SignalCase{"ctrl_c", SIGINT, true},
-                                         SignalCase{"ctrl_backslash", SIGQUIT, true},
-                                         SignalCase{"sigterm", SIGTERM, false},
-                                         SignalCase{"sighup", SIGHUP, false}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Situations, AtTheTerminal, testing::ValuesIn(kPauseCases), CaseName());
 
 }  // namespace

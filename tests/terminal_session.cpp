@@ -1,0 +1,225 @@
+#include "terminal_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "run_program.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool same_modes(const termios& x, const termios& y) {
+  return x.c_iflag == y.c_iflag && x.c_oflag == y.c_oflag && x.c_cflag == y.c_cflag &&
+         x.c_lflag == y.c_lflag && std::memcmp(x.c_cc, y.c_cc, sizeof x.c_cc) == 0;
+}
+
+// Reads what fd offers within the limit; an empty string when nothing came.
+std::string read_within(int fd, std::chrono::milliseconds limit) {
+  pollfd pfd{fd, POLLIN, 0};
+  if (poll(&pfd, 1, static_cast<int>(limit.count())) <= 0) return {};
+  char buf[4096];
+  const ssize_t n = read(fd, buf, sizeof buf);
+  return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+}
+
+void exec_program(const Start& start, int slave) {
+  setpgid(0, 0);
+  tcsetpgrp(slave, getpid());
+  for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU}) {
+    ::signal(sig, SIG_DFL);
+  }
+  if (start.hangup_ignored) ::signal(SIGHUP, SIG_IGN);
+  for (int fd = 0; fd < 3; ++fd) dup2(slave, fd);
+  for (int fd = 3; fd < 256; ++fd) close(fd);
+  if (start.nonblocking_terminal) {
+    fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+  }
+  const rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  unsetenv("LC_ALL");
+  unsetenv("LC_CTYPE");
+  setenv("LANG", start.lang, 1);
+  const std::string path = program_path();
+  execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+void report(int fd, char kind, int number) {
+  const std::string line = kind + std::to_string(number) + "\n";
+  if (write(fd, line.data(), line.size()) < 0) _exit(1);
+}
+
+// The job-control shell: starts the program as a job in the foreground, then
+// carries out the test's commands and reports the job's changes of state.
+[[noreturn]] void run_shell(const Start& start, int slave, int control, int reports) {
+  setsid();
+  ioctl(slave, TIOCSCTTY, 0);
+  // As an interactive shell: keys that signal the foreground do not reach it,
+  // and it may set the terminal while a job has it.
+  for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU}) ::signal(sig, SIG_IGN);
+  termios own_modes{};
+  tcgetattr(slave, &own_modes);
+
+  const pid_t job = fork();
+  if (job == 0) exec_program(start, slave);
+  setpgid(job, job);
+  tcsetpgrp(slave, job);
+
+  bool job_ended = false;
+  for (;;) {
+    pollfd pfd{control, POLLIN, 0};
+    if (poll(&pfd, 1, 5) > 0) {
+      char cmd[2];
+      if (read(control, cmd, 2) != 2) {  // the test has finished with us
+        kill(-job, SIGKILL);
+        _exit(0);
+      }
+      switch (cmd[0]) {
+        case 'f':
+          if (write(slave, (kJobName + "\n").data(), kJobName.size() + 1) < 0) _exit(1);
+          tcsetpgrp(slave, job);
+          kill(-job, SIGCONT);
+          break;
+        case 'b':
+          kill(-job, SIGCONT);
+          break;
+        case 'k':
+          kill(-job, cmd[1]);
+          kill(-job, SIGCONT);
+          break;
+        case 's':
+          kill(job, cmd[1]);
+          break;
+      }
+    }
+    int status = 0;
+    if (job_ended || waitpid(job, &status, WNOHANG | WUNTRACED) != job) continue;
+    tcsetpgrp(slave, getpgrp());
+    if (start.shell_repairs_modes) tcsetattr(slave, TCSADRAIN, &own_modes);
+    job_ended = !WIFSTOPPED(status);
+    if (WIFSTOPPED(status)) report(reports, 'S', WSTOPSIG(status));
+    if (WIFEXITED(status)) report(reports, 'X', WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) report(reports, 'K', WTERMSIG(status));
+  }
+}
+
+}  // namespace
+
+TerminalSession::TerminalSession(const Start& start) {
+  int control[2], reports[2];
+  if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0 || pipe(control) != 0 ||
+      pipe(reports) != 0) {
+    return;
+  }
+  tcgetattr(slave_, &modes_before_);
+  shell_ = fork();
+  if (shell_ == 0) {
+    close(master_);
+    close(control[1]);
+    close(reports[0]);
+    run_shell(start, slave_, control[0], reports[1]);
+  }
+  close(control[0]);
+  close(reports[1]);
+  control_ = control[1];
+  report_ = reports[0];
+}
+
+TerminalSession::~TerminalSession() {
+  close(control_);  // the shell kills the job and ends
+  if (shell_ > 0) waitpid(shell_, nullptr, 0);
+  close(report_);
+  close(master_);
+  close(slave_);
+}
+
+void TerminalSession::type(const std::string& keys) {
+  if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+    std::abort();
+  }
+}
+
+bool TerminalSession::wait_for_screen(const std::string& text, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  auto ends_with_text = [&] {
+    return screen_.size() >= text.size() &&
+           screen_.compare(screen_.size() - text.size(), text.size(), text) == 0;
+  };
+  while (!ends_with_text()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    screen_ += read_within(master_, left);
+  }
+  return true;
+}
+
+JobEvent TerminalSession::next_event(std::chrono::milliseconds limit) {
+  std::string line;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (line.empty() || line.back() != '\n') {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return {};
+    pollfd pfd{report_, POLLIN, 0};
+    if (poll(&pfd, 1, static_cast<int>(left.count())) <= 0) continue;
+    char ch;
+    if (read(report_, &ch, 1) != 1) return {};
+    line += ch;
+  }
+  const int number = std::atoi(line.c_str() + 1);
+  switch (line[0]) {
+    case 'S':
+      return {JobEvent::stopped, number};
+    case 'X':
+      return {JobEvent::exited, number};
+    default:
+      return {JobEvent::killed, number};
+  }
+}
+
+void TerminalSession::command(char what, int sig) {
+  const char cmd[2] = {what, static_cast<char>(sig)};
+  if (write(control_, cmd, 2) != 2) std::abort();
+}
+
+void TerminalSession::fg() {
+  command('f');
+}
+
+void TerminalSession::bg() {
+  command('b');
+}
+
+void TerminalSession::kill_job(int sig) {
+  command('k', sig);
+}
+
+void TerminalSession::signal(int sig) {
+  command('s', sig);
+}
+
+bool TerminalSession::modes_as_before() const {
+  termios now{};
+  return tcgetattr(slave_, &now) == 0 && same_modes(now, modes_before_);
+}
+
+std::string TerminalSession::left_for_shell() {
+  // A line feed completes whatever is queued, so that it can be read as the
+  // shell would read its next line.
+  type("\n");
+  std::string left;
+  for (std::string more; !(more = read_within(slave_, 200ms)).empty();) left += more;
+  if (!left.empty() && left.back() == '\n') left.pop_back();
+  return left;
+}

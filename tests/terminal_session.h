@@ -1,0 +1,78 @@
+// sort3 on a pseudo-terminal, started as a job by a small job-control shell.
+//
+// The shell is the session leader and owns the terminal; the program runs in
+// a process group of its own that the shell makes the foreground, takes the
+// terminal back from when the program stops or ends, and hands it again on
+// `fg`. Only so does Ctrl+Z stop the program: a session leader's own process
+// group is orphaned, and the kernel discards stop signals sent to it.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <string>
+
+struct Start {
+  const char* lang = "C.UTF-8";
+  // bash and zsh put their own terminal modes back when a job stops or ends;
+  // dash does not.
+  bool shell_repairs_modes = false;
+  bool hangup_ignored = false;        // as nohup starts a program
+  bool nonblocking_terminal = false;  // O_NONBLOCK left on by an earlier program
+};
+
+// What the shell saw happen to the job.
+struct JobEvent {
+  enum Kind { none, stopped, exited, killed } kind = none;
+  int number = 0;  // the stop signal, exit status or ending signal
+};
+
+class TerminalSession {
+ public:
+  explicit TerminalSession(const Start& start);
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  bool started() const { return shell_ > 0; }
+  const std::string& screen() const { return screen_; }
+
+  // Keys as the terminal receives them, in one write.
+  void type(const std::string& keys);
+  // Reads what the terminal shows until it ends with `text`.
+  bool wait_for_screen(const std::string& text,
+                       std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+  // The next change of the job's state, or `none` after the limit.
+  JobEvent next_event(std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+  // The shell's commands: `fg` writes the job's name on a line of its own, as
+  // shells do, then continues the job in the foreground; `bg` continues it in
+  // the background; `kill %1` sends the signal and then SIGCONT, as bash does
+  // for a stopped job. `signal` sends a signal to the job's process alone.
+  void fg();
+  void bg();
+  void kill_job(int sig);
+  void signal(int sig);
+
+  // Whether the terminal's modes are as they were before the program started.
+  bool modes_as_before() const;
+  // What the shell would read next, once the program has ended: the input
+  // still queued on the terminal.
+  std::string left_for_shell();
+
+ private:
+  void command(char what, int sig = 0);
+
+  int master_ = -1;
+  int slave_ = -1;
+  int control_ = -1;  // commands to the shell
+  int report_ = -1;   // the shell's reports of the job
+  pid_t shell_ = -1;
+  termios modes_before_{};
+  std::string screen_;
+};
+
+// The name the shell writes on `fg`.
+inline const std::string kJobName = "sort3";
