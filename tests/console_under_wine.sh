@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# sort3.exe in a real terminal: a tmux pane running it under Wine. The pane must
-# show the texts as readable Chinese and the sorted numbers, and the program
-# must wait at the pause until a key is sent.
+# sort3.exe in a real terminal: a tmux pane running it under Wine, started
+# straight from the terminal and from the command interpreter with its output
+# sent to CON (a console handle opened for writing only). Each time the pane
+# must show the texts as readable Chinese, the sorted numbers and the command
+# interpreter's pause message, and the program must wait at the pause until a
+# key is sent.
 # Usage: console_under_wine.sh WINE SORT3_EXE
 set -u
 wine=$1
 program=$2
+windows_program="Z:${program//\//\\}"
 export LANG=C.UTF-8
 unset LC_ALL LC_CTYPE
 work=$(mktemp -d)
-socket=sort3-test-$$
+tries=0
+socket=
 tmux_() { tmux -u -L "$socket" "$@"; }
 cleanup() {
   tmux_ kill-server >/dev/null 2>&1
@@ -17,11 +22,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
+failed=0
 fail() {
-  echo "FAIL: $1"
+  echo "FAIL ($how): $1"
   echo "--- pane:"
   tmux_ capture-pane -p -t run 2>/dev/null
-  exit 1
+  failed=1
 }
 
 # Waits up to 30 s for the pane to show the given text.
@@ -33,22 +39,38 @@ wait_for() {
   return 1
 }
 
-tmux_ new-session -d -s run -x 100 -y 20 \
-  "'$wine' '$program'; echo \$? > '$work/status'; sleep 60" || fail "tmux did not start"
+# Runs one way of starting the program; returns at its first failure.
+try() {
+  how=$1
+  local command=$2
+  rm -f "$work/status"
+  tmux_ kill-server >/dev/null 2>&1
+  tries=$((tries + 1))
+  socket=sort3-test-$$-$tries
+  tmux_ new-session -d -s run -x 100 -y 20 "$command; echo \$? > '$work/status'; sleep 60" ||
+    { fail "tmux did not start"; return; }
 
-wait_for "三数值排序函数" || fail "no readable title"
-wait_for "分别输入a,b,c三数值" || fail "no readable prompt"
-tmux_ send-keys -t run "3 1 2" Enter
-wait_for "三数值从小到大排列为:" || fail "no readable result heading"
-wait_for "1  2  3" || fail "no sorted numbers"
+  wait_for "三数值排序函数" || { fail "no readable title"; return; }
+  wait_for "分别输入a,b,c三数值" || { fail "no readable prompt"; return; }
+  tmux_ send-keys -t run "3 1 2" Enter
+  wait_for "三数值从小到大排列为:" || { fail "no readable result heading"; return; }
+  wait_for "1  2  3" || { fail "no sorted numbers"; return; }
+  # The command interpreter's message must reach the screen, not the capture
+  # of standard output, before anyone presses a key.
+  wait_for "Press any key" || { fail "no pause message on the screen"; return; }
 
-sleep 1
-[ -e "$work/status" ] && fail "the program did not wait at the pause"
-tmux_ send-keys -t run x
-for _ in $(seq 300); do
-  [ -s "$work/status" ] && break
-  sleep 0.1
-done
-[ -s "$work/status" ] || fail "a key did not end the pause"
-[ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status")"
-echo "console shows readable Chinese and waits at the pause: ok"
+  sleep 1
+  [ -e "$work/status" ] && { fail "the program did not wait at the pause"; return; }
+  tmux_ send-keys -t run x
+  for _ in $(seq 300); do
+    [ -s "$work/status" ] && break
+    sleep 0.1
+  done
+  [ -s "$work/status" ] || { fail "a key did not end the pause"; return; }
+  [ "$(cat "$work/status")" = 0 ] || { fail "exit status $(cat "$work/status")"; return; }
+  echo "ok ($how): readable Chinese, the pause message, waits for a key"
+}
+
+try "started from the terminal" "'$wine' '$program'"
+try "output sent to CON" "'$wine' cmd /c '$windows_program > CON'"
+exit $failed

@@ -17,6 +17,7 @@ struct Launch {
   std::string input;                   // written to standard input, which then ends
   std::vector<std::string> args;       // command-line arguments after the program name
   std::vector<std::string> extra_env;  // NAME=value entries added to the environment
+  std::string working_dir;             // the program's current folder; empty: the test's
   Stdout out = Stdout::pipe;
 };
 

@@ -47,6 +47,7 @@ void child(const Launch& launch, int in_read, int out_write, int err_write) {
     }
   }
   for (int fd = 3; fd < 256; ++fd) close(fd);
+  if (!launch.working_dir.empty() && chdir(launch.working_dir.c_str()) != 0) _exit(126);
 
   // SORT3_TEST_WRAPPER, when set, names a program that runs sort3 (valgrind).
   std::vector<std::string> words;

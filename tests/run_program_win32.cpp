@@ -94,8 +94,9 @@ Outcome run_program(const Launch& launch) {
   for (const auto& arg : launch.args) command += ' ' + quoted(arg);
   std::string env = environment_block(launch);
   PROCESS_INFORMATION child{};
+  const char* folder = launch.working_dir.empty() ? nullptr : launch.working_dir.c_str();
   const bool started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
-                                      env.data(), nullptr, &startup, &child);
+                                      env.data(), folder, &startup, &child);
   CloseHandle(in_read);
   CloseHandle(out_write);
   CloseHandle(err_write);
