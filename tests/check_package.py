@@ -1,0 +1,160 @@
+#!/usr/bin/python3
+"""Reads a built package of sort3 and checks its layout and texts.
+
+Usage: check_package.py deb|tgz|zip ARCHIVE VERSION
+
+Every failure is printed; the exit status is 1 if there was any.
+"""
+
+import gzip
+import io
+import os
+import subprocess
+import sys
+import tarfile
+import tempfile
+import zipfile
+
+from checklist import check, finish
+
+
+
+def ar_members(data):
+    """The members of an ar archive (a .deb), by name."""
+    check(data.startswith(b"!<arch>\n"), "not an ar archive")
+    members, pos = {}, 8
+    while pos + 60 <= len(data):
+        header = data[pos:pos + 60]
+        name = header[:16].decode().strip().rstrip("/")
+        size = int(header[48:58].decode().strip())
+        members[name] = data[pos + 60:pos + 60 + size]
+        pos += 60 + size + (size % 2)
+    return members
+
+
+def is_stripped_elf(data):
+    return data.startswith(b"\x7fELF") and b".symtab" not in data
+
+
+def check_manual(name, compressed, version, chinese):
+    text = gzip.decompress(compressed)
+    check(compressed[4:8] == b"\0\0\0\0", f"{name}: the gzip header holds a time stamp")
+    check(f'"sort3 {version}"'.encode() in text, f"{name}: the header does not name sort3 {version}")
+    with tempfile.NamedTemporaryFile(suffix=".1") as page:
+        page.write(text)
+        page.flush()
+        env = dict(os.environ, LANG="C.UTF-8", MANWIDTH="80")
+        env.pop("LC_ALL", None)
+        run = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z", page.name],
+                             capture_output=True, env=env)
+        warnings = [line for line in run.stderr.decode().splitlines() if line.strip()]
+        if chinese:  # CJK text has no spaces to break at; nothing else is allowed
+            warnings = [w for w in warnings if "can't break line" not in w]
+        check(run.returncode == 0 and not warnings, f"{name}: man warns: {warnings}")
+        shown = subprocess.run(["man", "-l", page.name], capture_output=True, env=env).stdout.decode()
+        for heading in (["名称", "概要", "描述", "退出状态"] if chinese else
+                        ["NAME", "SYNOPSIS", "DESCRIPTION", "EXIT STATUS"]):
+            check(heading in shown, f"{name}: the rendered page has no {heading}")
+
+
+def check_linux_tree(files, prefix, version):
+    """files: path below the root -> (mode, bytes)."""
+    expected = {
+        f"{prefix}bin/sort3",
+        f"{prefix}share/man/man1/sort3.1.gz",
+        f"{prefix}share/man/zh_CN/man1/sort3.1.gz",
+        f"{prefix}share/doc/sort3/README.md",
+        f"{prefix}share/doc/sort3/README.zh-CN.md",
+        f"{prefix}share/doc/sort3/copyright",
+        f"{prefix}share/doc/sort3/changelog.gz",
+    }
+    check(set(files) == expected, f"files: {sorted(files)}, expected {sorted(expected)}")
+    for path, (mode, data) in files.items():
+        want = 0o755 if path.endswith("bin/sort3") else 0o644
+        check(mode == want, f"{path}: mode {oct(mode)}, expected {oct(want)}")
+    binary = files.get(f"{prefix}bin/sort3", (0, b""))[1]
+    check(is_stripped_elf(binary), "bin/sort3 is not a stripped ELF program")
+    doc = f"{prefix}share/doc/sort3/"
+    copyright_text = files.get(doc + "copyright", (0, b""))[1].decode()
+    check(copyright_text.startswith(
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"),
+        "copyright is not in the machine-readable format")
+    check("License: Expat\n Permission is hereby granted" in copyright_text,
+          "copyright lacks the license text")
+    changelog = gzip.decompress(files.get(doc + "changelog.gz", (0, b""))[1]).decode()
+    check(changelog.startswith(f"sort3 ({version}) "), f"changelog starts: {changelog[:40]!r}")
+    check("\n -- " in changelog, "changelog has no trailer line")
+    check(max(len(line) for line in changelog.splitlines()) <= 80, "changelog lines over 80")
+    for name, chinese in (("share/man/man1/sort3.1.gz", False),
+                          ("share/man/zh_CN/man1/sort3.1.gz", True)):
+        if prefix + name in files:
+            check_manual(name, files[prefix + name][1], version, chinese)
+
+
+def tar_files(tar):
+    files = {}
+    for member in tar.getmembers():
+        check(member.uid == 0 and member.gid == 0, f"{member.name}: owner {member.uid}:{member.gid}")
+        if member.isdir():
+            check(member.mode & 0o777 == 0o755, f"{member.name}/: mode {oct(member.mode)}")
+        elif member.isfile():
+            files[member.name.removeprefix("./")] = (member.mode & 0o777,
+                                                    tar.extractfile(member).read())
+    return files
+
+
+def check_deb(path, version):
+    members = ar_members(open(path, "rb").read())
+    check(list(members)[:1] == ["debian-binary"], f"ar members: {list(members)}")
+    data = next((v for k, v in members.items() if k.startswith("data.tar")), b"")
+    control = next((v for k, v in members.items() if k.startswith("control.tar")), b"")
+    with tarfile.open(fileobj=io.BytesIO(control)) as tar:
+        fields = tar.extractfile("./control").read().decode()
+    check(f"\nVersion: {version}\n" in fields, "control: wrong Version")
+    description = fields[fields.index("Description:"):]
+    check(description.count("\n ") >= 2, "control: no extended description")
+    with tarfile.open(fileobj=io.BytesIO(data)) as tar:
+        check_linux_tree(tar_files(tar), "usr/", version)
+
+
+def check_tgz(path, version):
+    with tarfile.open(path) as tar:
+        check_linux_tree(tar_files(tar), f"sort3-{version}-linux-x86_64/", version)
+
+
+def check_windows_text(name, data):
+    check(data.startswith(b"\xef\xbb\xbf"), f"{name}: no UTF-8 byte-order mark")
+    check(data.count(b"\n") == data.count(b"\r\n") and b"\n" in data,
+          f"{name}: not every line ends in CR LF")
+    try:
+        return data[3:].decode("utf-8")
+    except UnicodeDecodeError:
+        check(False, f"{name}: not UTF-8")
+        return ""
+
+
+def check_zip(path, version):
+    folder = f"sort3-{version}-win32/"
+    with zipfile.ZipFile(path) as archive:
+        names = {i.filename for i in archive.infolist() if not i.is_dir()}
+        expected = {folder + "sort3.exe", folder + "README.txt", folder + "LICENSE.txt"}
+        check(names == expected, f"files: {sorted(names)}, expected {sorted(expected)}")
+        if names != expected:
+            return
+        check(archive.read(folder + "sort3.exe").startswith(b"MZ"), "sort3.exe is not a program")
+        readme = check_windows_text("README.txt", archive.read(folder + "README.txt"))
+        chinese, english = readme.find("使用方法"), readme.find("How to use it")
+        check(0 <= chinese < english, "README.txt: not Chinese first, then English")
+        check(f"sort3 {version}" in readme, "README.txt does not name the version")
+        license_text = check_windows_text("LICENSE.txt", archive.read(folder + "LICENSE.txt"))
+        check(license_text.startswith("MIT License"), "LICENSE.txt is not the MIT license")
+
+
+def main():
+    kind, path, version = sys.argv[1:4]
+    {"deb": check_deb, "tgz": check_tgz, "zip": check_zip}[kind](path, version)
+    finish(os.path.basename(path))
+
+
+if __name__ == "__main__":
+    main()
