@@ -162,7 +162,9 @@ void read_one_key(const termios& keys, void (*show)(), const sigset_t& open) {
 }  // namespace
 
 bool wait_for_key_on_terminal(void (*show)()) {
-  if (tcgetattr(STDIN_FILENO, &saved_modes) != 0) return false;
+  // isatty first: the program has already called it, so redirected input,
+  // which stops here, costs no further symbol for the dynamic linker to bind.
+  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_modes) != 0) return false;
   termios keys = saved_modes;
   keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   keys.c_iflag &= ~static_cast<tcflag_t>(IXON);
