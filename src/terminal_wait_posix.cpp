@@ -138,7 +138,7 @@ void read_one_key(const termios& keys, void (*show)(), const sigset_t& open) {
   for (;;) {
     if (stop_requested) {
       stop_requested = 0;
-      if (caught[SIGTSTP]) stop_here(open);
+      stop_here(open);
       ready = false;
     }
     if (!ready) {
