@@ -14,7 +14,9 @@
 // - Ctrl+Z puts the modes back and stops the program; when the shell
 //   continues it in the foreground, the wait begins again and shows its
 //   message again. Continued in the background, it stops again as soon as it
-//   wants the terminal, as a terminal program should.
+//   wants the terminal, as a terminal program should. Where no shell could
+//   continue it (the program is the terminal's first process), Ctrl+Z
+//   changes nothing, as for any program there.
 // - A terminal left non-blocking by an earlier program still waits.
 //
 // Signal handlers only put the modes back or note a request; all the rest
@@ -45,6 +47,7 @@ struct sigaction saved_actions[NSIG];
 bool caught[NSIG];
 
 volatile sig_atomic_t stop_requested = 0;
+volatile sig_atomic_t continued = 0;
 
 // Puts the terminal's modes back. From a background process group (a job
 // stopped, then killed) tcsetattr would raise SIGTTOU and stop the program
@@ -77,6 +80,10 @@ void note_stop(int) {
   stop_requested = 1;
 }
 
+void note_continue(int) {
+  continued = 1;
+}
+
 void set_handler(int sig, void (*handler)(int), int flags) {
   struct sigaction act {};
   act.sa_handler = handler;
@@ -97,6 +104,7 @@ void catch_signals() {
   for (int sig : kEndingSignals) catch_signal(sig, restore_and_end, SA_RESETHAND);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) catch_signal(sig, restore_and_end, SA_RESETHAND);
   catch_signal(SIGTSTP, note_stop, 0);
+  catch_signal(SIGCONT, note_continue, 0);
 }
 
 void release_signals() {
@@ -109,15 +117,20 @@ void release_signals() {
 // Ctrl+Z: the modes go back, then the program stops as it would have without
 // us. `open` is the signal mask to stop under, so that an ending signal sent
 // meanwhile (the shell's kill of a stopped job) is taken as soon as the
-// program continues.
-void stop_here(const sigset_t& open) {
+// program continues. Returns whether it stopped: the kernel discards the stop
+// where no shell could continue the program (it was started as the first
+// process of a terminal, as by `xterm -e`, and its process group is
+// orphaned).
+bool stop_here(const sigset_t& open) {
   restore_modes();
   signal(SIGTSTP, SIG_DFL);
+  continued = 0;
   sigset_t closed;
   sigprocmask(SIG_SETMASK, &open, &closed);
   raise(SIGTSTP);
   sigprocmask(SIG_SETMASK, &closed, nullptr);
   set_handler(SIGTSTP, note_stop, 0);
+  return continued || !caught[SIGCONT];
 }
 
 // The rest of a burst (a paste, an input method's phrase) comes with the key
@@ -134,20 +147,24 @@ void drop_the_rest_of_the_burst() {
 
 // Waits until a key has been read, or input has ended.
 void read_one_key(const termios& keys, void (*show)(), const sigset_t& open) {
-  bool ready = false;
+  bool modes_set = false;
+  bool shown = false;
   for (;;) {
     if (stop_requested) {
       stop_requested = 0;
-      stop_here(open);
-      ready = false;
+      modes_set = false;
+      if (stop_here(open)) shown = false;  // else the wait goes on as it was
     }
-    if (!ready) {
+    if (!modes_set) {
       // From the background this stops the program (SIGTTOU) until it is
       // back in the foreground.
       if (tcsetattr(STDIN_FILENO, TCSANOW, &keys) != 0 && errno == EINTR) continue;
+      modes_set = true;
+    }
+    if (!shown) {
       tcflush(STDIN_FILENO, TCIFLUSH);
       show();
-      ready = true;
+      shown = true;
     }
     pollfd input{STDIN_FILENO, POLLIN, 0};
     if (ppoll(&input, 1, nullptr, &open) < 0) continue;  // a signal: look again

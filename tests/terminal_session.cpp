@@ -33,8 +33,13 @@ std::string read_within(int fd, std::chrono::milliseconds limit) {
 }
 
 void exec_program(const Start& start, int slave) {
-  setpgid(0, 0);
-  tcsetpgrp(slave, getpid());
+  if (start.program_leads_session) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+  } else {
+    setpgid(0, 0);
+    tcsetpgrp(slave, getpid());
+  }
   for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU}) {
     ::signal(sig, SIG_DFL);
   }
@@ -62,8 +67,10 @@ void report(int fd, char kind, int number) {
 // The job-control shell: starts the program as a job in the foreground, then
 // carries out the test's commands and reports the job's changes of state.
 [[noreturn]] void run_shell(const Start& start, int slave, int control, int reports) {
-  setsid();
-  ioctl(slave, TIOCSCTTY, 0);
+  if (!start.program_leads_session) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+  }
   // As an interactive shell: keys that signal the foreground do not reach it,
   // and it may set the terminal while a job has it.
   for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU}) ::signal(sig, SIG_IGN);
@@ -72,8 +79,10 @@ void report(int fd, char kind, int number) {
 
   const pid_t job = fork();
   if (job == 0) exec_program(start, slave);
-  setpgid(job, job);
-  tcsetpgrp(slave, job);
+  if (!start.program_leads_session) {
+    setpgid(job, job);
+    tcsetpgrp(slave, job);
+  }
 
   bool job_ended = false;
   for (;;) {
@@ -162,6 +171,17 @@ bool TerminalSession::wait_for_screen(const std::string& text, std::chrono::mill
     screen_ += read_within(master_, left);
   }
   return true;
+}
+
+std::string TerminalSession::new_output(std::chrono::milliseconds limit) {
+  const std::size_t before = screen_.size();
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (auto now = std::chrono::steady_clock::now(); now < deadline;
+       now = std::chrono::steady_clock::now()) {
+    screen_ +=
+        read_within(master_, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now));
+  }
+  return screen_.substr(before);
 }
 
 JobEvent TerminalSession::next_event(std::chrono::milliseconds limit) {

@@ -20,6 +20,10 @@ struct Start {
   bool shell_repairs_modes = false;
   bool hangup_ignored = false;        // as nohup starts a program
   bool nonblocking_terminal = false;  // O_NONBLOCK left on by an earlier program
+  // The program is the terminal's first process, as `xterm -e sort3` starts
+  // it: the leader of its own session, with no job control. The shell only
+  // reports how it ends, and takes no commands.
+  bool program_leads_session = false;
 };
 
 // What the shell saw happen to the job.
@@ -43,6 +47,8 @@ class TerminalSession {
   // Reads what the terminal shows until it ends with `text`.
   bool wait_for_screen(const std::string& text,
                        std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // What the terminal shows within the limit that it had not shown before.
+  std::string new_output(std::chrono::milliseconds limit);
 
   // The next change of the job's state, or `none` after the limit.
   JobEvent next_event(std::chrono::milliseconds limit = std::chrono::seconds(10));

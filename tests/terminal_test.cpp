@@ -17,7 +17,7 @@
 
 // One thing that happens while the pause message is on the screen.
 struct Step {
-  enum Kind { type, moment, waits, ctrl_z, fg, bg, kill_job, signal } kind;
+  enum Kind { type, moment, waits, nothing_shown, ctrl_z, fg, bg, kill_job, signal } kind;
   std::string keys = {};  // for `type`
   int sig = 0;            // for `kill_job` and `signal`
 };
@@ -75,12 +75,18 @@ Start nonblocking() {
   s.nonblocking_terminal = true;
   return s;
 }
+Start leading_its_session() {
+  Start s;
+  s.program_leads_session = true;
+  return s;
+}
 
 Step typed(std::string keys) {
   return {Step::type, std::move(keys)};
 }
 const Step kMoment{Step::moment};  // 10 ms, as between two parts of a paste
 const Step kWaits{Step::waits};
+const Step kNothingShown{Step::nothing_shown};
 const Step kCtrlZ{Step::ctrl_z};
 const Step kFg{Step::fg};
 const Step kBg{Step::bg};
@@ -109,6 +115,9 @@ void carry_out(TerminalSession& term, const Step& step, const PauseCase& c, cons
       break;
     case Step::waits:
       EXPECT_EQ(term.next_event(500ms).kind, JobEvent::none) << "the pause did not wait";
+      break;
+    case Step::nothing_shown:
+      EXPECT_EQ(term.new_output(300ms), "");
       break;
     case Step::ctrl_z: {
       term.type("\x1a");
@@ -248,6 +257,12 @@ const std::vector<PauseCase> kPauseCases = {
      "3 1 2\n",
      {kCtrlZ, kill_job(SIGTERM)},
      killed_by(SIGTERM)},
+    {"ctrl_z_without_job_control",
+     leading_its_session(),
+     false,
+     "3 1 2\n",
+     {typed("\x1a"), kNothingShown, kWaits, typed("x")},
+     kExitsWithZero},
 
     // Signals that end the program end it, after the modes are put back.
     {"ctrl_c", like_dash(), false, "3 1 2\n", {typed("\x03")}, killed_by(SIGINT)},
