@@ -114,8 +114,9 @@ void convert_output_to_utf8() {
 
 // ---- Input ----------------------------------------------------------------
 
-// A terminal left non-blocking by an earlier program would make every read
-// fail at once; standard input is then replaced by a stream that waits.
+// Reads standard input, waiting where it is non-blocking. A terminal left
+// non-blocking by an earlier program would make every read fail at once;
+// standard input is then replaced by a stream that reads with this.
 ssize_t read_waiting(void*, char* buffer, size_t size) {
   for (;;) {
     const ssize_t n = read(STDIN_FILENO, buffer, size);
@@ -147,10 +148,7 @@ void show_pause_text() {
 void wait_for_byte() {
   show_pause_text();
   char byte;
-  while (read(STDIN_FILENO, &byte, 1) < 0 && (errno == EINTR || errno == EAGAIN)) {
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    poll(&input, 1, -1);
-  }
+  read_waiting(nullptr, &byte, 1);
 }
 
 }  // namespace
