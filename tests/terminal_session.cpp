@@ -23,6 +23,12 @@ bool same_modes(const termios& x, const termios& y) {
          x.c_lflag == y.c_lflag && std::memcmp(x.c_cc, y.c_cc, sizeof x.c_cc) == 0;
 }
 
+// What is left of the time until deadline.
+std::chrono::milliseconds until(std::chrono::steady_clock::time_point deadline) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                               std::chrono::steady_clock::now());
+}
+
 // Reads what fd offers within the limit; an empty string when nothing came.
 std::string read_within(int fd, std::chrono::milliseconds limit) {
   pollfd pfd{fd, POLLIN, 0};
@@ -165,8 +171,7 @@ bool TerminalSession::wait_for_screen(const std::string& text, std::chrono::mill
            screen_.compare(screen_.size() - text.size(), text.size(), text) == 0;
   };
   while (!ends_with_text()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left = until(deadline);
     if (left.count() <= 0) return false;
     screen_ += read_within(master_, left);
   }
@@ -176,10 +181,8 @@ bool TerminalSession::wait_for_screen(const std::string& text, std::chrono::mill
 std::string TerminalSession::new_output(std::chrono::milliseconds limit) {
   const std::size_t before = screen_.size();
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (auto now = std::chrono::steady_clock::now(); now < deadline;
-       now = std::chrono::steady_clock::now()) {
-    screen_ +=
-        read_within(master_, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now));
+  for (auto left = until(deadline); left.count() > 0; left = until(deadline)) {
+    screen_ += read_within(master_, left);
   }
   return screen_.substr(before);
 }
@@ -188,8 +191,7 @@ JobEvent TerminalSession::next_event(std::chrono::milliseconds limit) {
   std::string line;
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (line.empty() || line.back() != '\n') {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left = until(deadline);
     if (left.count() <= 0) return {};
     pollfd pfd{report_, POLLIN, 0};
     if (poll(&pfd, 1, static_cast<int>(left.count())) <= 0) continue;

@@ -55,29 +55,18 @@ std::string on_screen(const std::string& lines) {
 Start like_dash() {
   return Start{};
 }
-Start like_bash() {
+// A start with one of Start's yes-or-no options turned on.
+Start with(bool Start::*option) {
   Start s;
-  s.shell_repairs_modes = true;
+  s.*option = true;
   return s;
+}
+Start like_bash() {
+  return with(&Start::shell_repairs_modes);
 }
 Start in_locale(const char* lang) {
   Start s;
   s.lang = lang;
-  return s;
-}
-Start hangup_ignored() {
-  Start s;
-  s.hangup_ignored = true;
-  return s;
-}
-Start nonblocking() {
-  Start s;
-  s.nonblocking_terminal = true;
-  return s;
-}
-Start leading_its_session() {
-  Start s;
-  s.program_leads_session = true;
   return s;
 }
 
@@ -258,7 +247,7 @@ const std::vector<PauseCase> kPauseCases = {
      {kCtrlZ, kill_job(SIGTERM)},
      killed_by(SIGTERM)},
     {"ctrl_z_without_job_control",
-     leading_its_session(),
+     with(&Start::program_leads_session),
      false,
      "3 1 2\n",
      {typed("\x1a"), kNothingShown, kWaits, typed("x")},
@@ -279,7 +268,7 @@ const std::vector<PauseCase> kPauseCases = {
      {send(SIGRTMIN + 2)},
      killed_by(SIGRTMIN + 2)},
     {"hangup_ignored_as_by_nohup",
-     hangup_ignored(),
+     with(&Start::hangup_ignored),
      false,
      "3 1 2\n",
      {send(SIGHUP), kWaits, typed("x")},
@@ -287,7 +276,7 @@ const std::vector<PauseCase> kPauseCases = {
 
     // A terminal left non-blocking still waits, for the numbers and the key.
     {"terminal_left_nonblocking",
-     nonblocking(),
+     with(&Start::nonblocking_terminal),
      false,
      "3 1 2\n",
      {kWaits, typed("x")},
