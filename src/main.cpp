@@ -27,10 +27,11 @@ int main(int, char**, char**) {
   std::int32_t b = 0;
   std::int32_t c = 0;
 
-  std::printf(TITLE_LINE);               // 1. title line
-  std::printf(PROMPT_LINE);              // 2. prompt line
-  console_flush();                       //    (visible before the read waits)
-  std::scanf("%d%d%d", &a, &b, &c);      // 3. one read; its count is not examined
+  std::printf(TITLE_LINE);   // 1. title line
+  std::printf(PROMPT_LINE);  // 2. prompt line
+  console_flush();           //    (visible before the read waits)
+  // 3. One read. Its count is kept, as the C library asks, and never examined.
+  [[maybe_unused]] const int filled = std::scanf("%d%d%d", &a, &b, &c);
   order_ascending(a, b, c);              // 4. a <= b <= c
   std::printf(RESULT_HEADING);           // 5. result heading
   std::printf("%d  %d  %d\n", a, b, c);  // 6. result line

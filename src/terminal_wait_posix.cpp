@@ -101,8 +101,10 @@ void catch_signal(int sig, void (*handler)(int), int flags) {
 }
 
 void catch_signals() {
-  for (int sig : kEndingSignals) catch_signal(sig, restore_and_end, SA_RESETHAND);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) catch_signal(sig, restore_and_end, SA_RESETHAND);
+  // sa_flags is an int; glibc's SA_RESETHAND is an unsigned constant.
+  constexpr int kOnce = static_cast<int>(SA_RESETHAND);
+  for (int sig : kEndingSignals) catch_signal(sig, restore_and_end, kOnce);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) catch_signal(sig, restore_and_end, kOnce);
   catch_signal(SIGTSTP, note_stop, 0);
   catch_signal(SIGCONT, note_continue, 0);
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Reads a built package of sort3 and checks its layout and texts.
 
-Usage: check_package.py deb|tgz|zip ARCHIVE VERSION
+Usage: check_package.py [--no-man] deb|tgz|zip|source ARCHIVE VERSION
+
+--no-man: the manuals are unpacked and read, but not rendered by man.
 
 Every failure is printed; the exit status is 1 if there was any.
 """
@@ -36,10 +38,15 @@ def is_stripped_elf(data):
     return data.startswith(b"\x7fELF") and b".symtab" not in data
 
 
+render_manuals = True
+
+
 def check_manual(name, compressed, version, chinese):
     text = gzip.decompress(compressed)
     check(compressed[4:8] == b"\0\0\0\0", f"{name}: the gzip header holds a time stamp")
     check(f'"sort3 {version}"'.encode() in text, f"{name}: the header does not name sort3 {version}")
+    if not render_manuals:
+        return
     with tempfile.NamedTemporaryFile(suffix=".1") as page:
         page.write(text)
         page.flush()
@@ -118,8 +125,29 @@ def check_deb(path, version):
 
 
 def check_tgz(path, version):
+    top = os.path.basename(path).removesuffix(".tar.gz")
+    check(top.startswith(f"sort3-{version}-linux-"), f"{top}: not sort3-{version}-linux-ARCH")
     with tarfile.open(path) as tar:
-        check_linux_tree(tar_files(tar), f"sort3-{version}-linux-x86_64/", version)
+        check_linux_tree(tar_files(tar), f"{top}/", version)
+
+
+def check_source(path, version):
+    """The source archive: one folder sort3-VERSION/ holding what builds, tests
+    and packages the program, and nothing of git or of a build."""
+    top = f"sort3-{version}/"
+    with tarfile.open(path) as tar:
+        files = tar_files(tar)
+        names = [member.name for member in tar.getmembers()]
+    check(all(name == top.rstrip("/") or name.startswith(top) for name in names),
+          f"not everything is under {top}: {[n for n in names if not n.startswith(top)][:5]}")
+    for needed in ["CMakeLists.txt", "CMakePresets.json", "LICENSE", "CHANGELOG.md", "README.md",
+                   "src/main.cpp", "tests/CMakeLists.txt", "cmake/archive.cmake",
+                   "docs/sort3.1.in", "packaging/CMakeLists.txt"]:
+        check(top + needed in files, f"{needed} is missing")
+    for name in names:
+        parts = name.split("/")
+        check(".git" not in parts and "build" not in parts[1:2], f"{name} does not belong there")
+        check(not name.endswith(("CMakeCache.txt", ".o", ".a")), f"{name} is build output")
 
 
 def check_windows_text(name, data):
@@ -133,9 +161,29 @@ def check_windows_text(name, data):
         return ""
 
 
+def zip_owners(info):
+    """The owner ids an entry's Info-ZIP Unix field (0x7875) records, if any."""
+    extra, pos = info.extra, 0
+    while pos + 4 <= len(extra):
+        kind, size = int.from_bytes(extra[pos:pos + 2], "little"), int.from_bytes(
+            extra[pos + 2:pos + 4], "little")
+        body = extra[pos + 4:pos + 4 + size]
+        if kind == 0x7875 and len(body) >= 2:
+            uid_size = body[1]
+            uid = int.from_bytes(body[2:2 + uid_size], "little")
+            gid_size = body[2 + uid_size]
+            gid = int.from_bytes(body[3 + uid_size:3 + uid_size + gid_size], "little")
+            return uid, gid
+        pos += 4 + size
+    return None
+
+
 def check_zip(path, version):
     folder = f"sort3-{version}-win32/"
     with zipfile.ZipFile(path) as archive:
+        for info in archive.infolist():
+            owners = zip_owners(info)
+            check(owners in (None, (0, 0)), f"{info.filename}: owner {owners}")
         names = {i.filename for i in archive.infolist() if not i.is_dir()}
         expected = {folder + "sort3.exe", folder + "README.txt", folder + "LICENSE.txt"}
         check(names == expected, f"files: {sorted(names)}, expected {sorted(expected)}")
@@ -151,8 +199,14 @@ def check_zip(path, version):
 
 
 def main():
-    kind, path, version = sys.argv[1:4]
-    {"deb": check_deb, "tgz": check_tgz, "zip": check_zip}[kind](path, version)
+    global render_manuals
+    args = sys.argv[1:]
+    if args[:1] == ["--no-man"]:
+        render_manuals = False
+        args = args[1:]
+    kind, path, version = args[:3]
+    {"deb": check_deb, "tgz": check_tgz, "zip": check_zip, "source": check_source}[kind](
+        path, version)
     finish(os.path.basename(path))
 
 

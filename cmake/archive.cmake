@@ -1,0 +1,31 @@
+# Run by CPack after it has written each package, before it copies it out of
+# its working folder: writes every .tar.gz (GNU tar and gzip) and .zip
+# (Info-ZIP) again from the same staged folder. CMake before 4.3 records the
+# builder's user and group in archives; here every entry is owned by root,
+# with modes 644 and 755 whatever the builder's umask, in name order, so that
+# the bytes do not depend on who builds the package or where. The times are
+# the staged files' own (SOURCE_DATE_EPOCH, where it is set).
+cmake_path(GET CPACK_TEMPORARY_DIRECTORY PARENT_PATH top)
+cmake_path(GET CPACK_TEMPORARY_DIRECTORY FILENAME folder)
+
+foreach(archive IN LISTS CPACK_PACKAGE_FILES)
+  if(archive MATCHES "\\.tar\\.gz$")
+    find_program(TAR NAMES gtar tar REQUIRED)
+    find_program(GZIP gzip REQUIRED)
+    file(REMOVE "${archive}")
+    execute_process(
+      COMMAND "${TAR}" --create --file=- --format=gnu --sort=name --owner=root:0 --group=root:0
+              --mode=u=rwX,go=rX "${folder}"
+      COMMAND "${GZIP}" -9 -n
+      WORKING_DIRECTORY "${top}" OUTPUT_FILE "${archive}" COMMAND_ERROR_IS_FATAL ANY)
+  elseif(archive MATCHES "\\.zip$")
+    # Files only: a folder entry would carry the staging folder's mode. -X
+    # leaves out the owner and the extra time fields; times are stored as UTC.
+    find_program(ZIP zip REQUIRED)
+    file(GLOB_RECURSE files RELATIVE "${top}" "${CPACK_TEMPORARY_DIRECTORY}/*")
+    list(SORT files)
+    file(REMOVE "${archive}")
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env TZ=UTC "${ZIP}" -X -9 -q "${archive}" ${files}
+                    WORKING_DIRECTORY "${top}" COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+endforeach()

@@ -1,0 +1,38 @@
+# The hardening a Linux distribution builds its programs with, for every
+# target of ours, so that the program from a plain build is as hardened as a
+# packaged one: position-independent executables, stack protection, checked
+# buffer sizes in the C library's functions, stack-clash protection,
+# control-flow protection where the processor has it, and read-only
+# relocations. Binding stays lazy (no -z now): on a program that runs for a
+# moment, resolving every symbol at start costs more than the whole rest of
+# the run (docs/performance.md).
+#
+# The caller's flags win: a packager's CXXFLAGS that define or undefine
+# _FORTIFY_SOURCE (Debian sets 2, Arch and Ubuntu 3) keep their level.
+
+include(CheckCXXCompilerFlag)
+include(CheckLinkerFlag)
+include(CheckPIESupported)
+
+check_pie_supported(LANGUAGES CXX)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+
+foreach(flag IN ITEMS -fstack-protector-strong -fstack-clash-protection -fcf-protection)
+  string(MAKE_C_IDENTIFIER "SORT3_HAS${flag}" has_flag)
+  check_cxx_compiler_flag(${flag} ${has_flag})
+  if(${has_flag})
+    target_compile_options(sort3_options INTERFACE ${flag})
+  endif()
+endforeach()
+
+# Only where the compiler optimizes: without optimization the C library
+# checks nothing and warns that it cannot.
+if(NOT CMAKE_CXX_FLAGS MATCHES "_FORTIFY_SOURCE")
+  target_compile_options(sort3_options INTERFACE
+    "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+endif()
+
+check_linker_flag(CXX "LINKER:-z,relro" SORT3_HAS_RELRO)
+if(SORT3_HAS_RELRO)
+  target_link_options(sort3_options INTERFACE "LINKER:-z,relro")
+endif()
