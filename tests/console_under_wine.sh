@@ -47,7 +47,8 @@ try() {
   tmux_ kill-server >/dev/null 2>&1
   tries=$((tries + 1))
   socket=sort3-test-$$-$tries
-  tmux_ new-session -d -s run -x 100 -y 20 "$command; echo \$? > '$work/status'; sleep 60" ||
+  tmux_ new-session -d -s run -x 100 -y 20 -c "$work" \
+    "$command; echo \$? > $(printf %q "$work/status"); sleep 60" ||
     { fail "tmux did not start"; return; }
 
   wait_for "三数值排序函数" || { fail "no readable title"; return; }
@@ -71,6 +72,9 @@ try() {
   echo "ok ($how): readable Chinese, the pause message, waits for a key"
 }
 
-try "started from the terminal" "'$wine' '$program'"
-try "output sent to CON" "'$wine' cmd /c '$windows_program > CON'"
+try "started from the terminal" "$(printf '%q %q' "$wine" "$program")"
+# Wine hands each argument to cmd with its quotes escaped, which cmd does not
+# undo; a batch file gives cmd the quoted path as a user types it.
+printf '@"%s" > CON\r\n' "$windows_program" >"$work/to-con.cmd"
+try "output sent to CON" "$(printf %q "$wine") cmd /d /c to-con.cmd"
 exit $failed

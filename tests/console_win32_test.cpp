@@ -56,11 +56,11 @@ TEST(IsConsole, NotForNulPipesOrFiles) {
   CloseHandle(read_end);
   CloseHandle(write_end);
 
-  char temp[MAX_PATH];
-  char file_name[MAX_PATH];
-  GetTempPathA(MAX_PATH, temp);
-  GetTempFileNameA(temp, "s3", 0, file_name);
-  HANDLE file = CreateFileA(file_name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  wchar_t temp[MAX_PATH];
+  wchar_t file_name[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  GetTempFileNameW(temp, L"s3", 0, file_name);
+  HANDLE file = CreateFileW(file_name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   EXPECT_FALSE(is_console(file));

@@ -33,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, Dialogue, testing::ValuesIn(kDialogueCases), Ca
 TEST(DialogueArguments, AreIgnored) {
   Launch launch;
   launch.input = "3 1 2\n";
-  launch.args = {"--help", "-v", "5", "/?"};
+  launch.args = {"--help", "-v", "5", "/?", "two words", "a \"quote\"", "C:\\folder\\", "中文"};
   expect_dialogue(run_program(launch), "1  2  3");
 }
 

@@ -9,6 +9,7 @@
 #include "case_name.h"
 #include "dialogue_cases.h"
 #include "run_program.h"
+#include "windows_text.h"
 
 struct InterpreterCase {
   const char* name;
@@ -24,17 +25,17 @@ namespace {
 class StandInFolder {
  public:
   StandInFolder() {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    dir_ = std::string(temp) + "sort3-stand-in-" + std::to_string(GetCurrentProcessId()) + "-" +
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    dir_ = utf8(temp) + "sort3-stand-in-" + std::to_string(GetCurrentProcessId()) + "-" +
            std::to_string(GetTickCount());
-    CreateDirectoryA(dir_.c_str(), nullptr);
-    ok_ = CopyFileA(STAND_IN, cmd().c_str(), FALSE) != 0;
+    CreateDirectoryW(wide(dir_).c_str(), nullptr);
+    ok_ = CopyFileW(wide(STAND_IN).c_str(), wide(cmd()).c_str(), FALSE) != 0;
   }
   ~StandInFolder() {
-    DeleteFileA(cmd().c_str());
-    DeleteFileA(marker().c_str());
-    RemoveDirectoryA(dir_.c_str());
+    DeleteFileW(wide(cmd()).c_str());
+    DeleteFileW(wide(marker()).c_str());
+    RemoveDirectoryW(wide(dir_).c_str());
   }
   bool ok() const { return ok_; }
   const std::string& dir() const { return dir_; }
@@ -59,13 +60,13 @@ TEST_P(PauseInterpreter, IsTheSystemsOwnAndThePauseStillHappens) {
   if (c.comspec_is_missing) launch.extra_env.push_back("COMSPEC=" + folder.dir() + "\\none.exe");
   if (c.stand_in_in_folder) launch.working_dir = folder.dir();
   if (c.stand_in_first_on_path) {
-    char path[32767];
-    const DWORD n = GetEnvironmentVariableA("PATH", path, sizeof path);
-    launch.extra_env.push_back("PATH=" + folder.dir() + ";" + std::string(path, n));
+    wchar_t path[32767];
+    const DWORD n = GetEnvironmentVariableW(L"PATH", path, 32767);
+    launch.extra_env.push_back("PATH=" + folder.dir() + ";" + utf8(std::wstring(path, n)));
   }
   const Outcome run = run_program(launch);
 
-  EXPECT_EQ(GetFileAttributesA(folder.marker().c_str()), INVALID_FILE_ATTRIBUTES)
+  EXPECT_EQ(GetFileAttributesW(wide(folder.marker()).c_str()), INVALID_FILE_ATTRIBUTES)
       << "the stand-in ran";
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.status, 0);

@@ -1,10 +1,11 @@
 #include <windows.h>
 
-#include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "dialogue_cases.h"
 #include "run_program.h"
+#include "windows_text.h"
 
 namespace {
 
@@ -18,27 +19,42 @@ std::string windows_path(std::string path) {
   return path;
 }
 
-std::string quoted(const std::string& arg) {
-  return '"' + arg + '"';
+// One argument as the C runtime splits a command line back into arguments:
+// in quotes, a quote inside escaped by a backslash, and backslashes doubled
+// where a quote follows them.
+std::wstring quoted(const std::wstring& arg) {
+  std::wstring result = L"\"";
+  size_t backslashes = 0;
+  for (wchar_t ch : arg) {
+    if (ch == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    result.append(ch == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    result += ch;
+    backslashes = 0;
+  }
+  result.append(2 * backslashes, L'\\');
+  return result + L'"';
 }
 
-// The current environment with the launch's entries added, as CreateProcess
+// The current environment with the launch's entries added, as CreateProcessW
 // takes it: NAME=value strings, each ended by NUL, then one more NUL.
-std::string environment_block(const Launch& launch) {
-  std::string block;
-  char* env = GetEnvironmentStringsA();
-  for (const char* entry = env; *entry != '\0'; entry += std::strlen(entry) + 1) {
-    const std::string text = entry;
+std::wstring environment_block(const Launch& launch) {
+  std::wstring block;
+  wchar_t* env = GetEnvironmentStringsW();
+  for (const wchar_t* entry = env; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+    const std::wstring text = entry;
     bool overridden = false;
     for (const auto& extra : launch.extra_env) {
-      const auto eq = extra.find('=');
-      overridden |= _strnicmp(text.c_str(), extra.c_str(), eq + 1) == 0;
+      const std::wstring name = wide(extra.substr(0, extra.find('=') + 1));
+      overridden |= _wcsnicmp(text.c_str(), name.c_str(), name.size()) == 0;
     }
-    if (!overridden) block += text + '\0';
+    if (!overridden) block += text + L'\0';
   }
-  FreeEnvironmentStringsA(env);
-  for (const auto& extra : launch.extra_env) block += extra + '\0';
-  return block + '\0';
+  FreeEnvironmentStringsW(env);
+  for (const auto& extra : launch.extra_env) block += wide(extra) + L'\0';
+  return block + L'\0';
 }
 
 std::string read_all(HANDLE from) {
@@ -83,20 +99,21 @@ Outcome run_program(const Launch& launch) {
     SetHandleInformation(ours, HANDLE_FLAG_INHERIT, 0);
   if (launch.out == Stdout::broken_pipe) CloseHandle(out_read);
 
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = in_read;
   startup.hStdOutput = launch.out == Stdout::closed ? nullptr : out_write;
   startup.hStdError = err_write;
 
-  std::string command = quoted(program_path());
-  for (const auto& arg : launch.args) command += ' ' + quoted(arg);
-  std::string env = environment_block(launch);
+  std::wstring command = quoted(wide(program_path()));
+  for (const auto& arg : launch.args) command += L' ' + quoted(wide(arg));
+  std::wstring env = environment_block(launch);
+  const std::wstring folder = wide(launch.working_dir);
   PROCESS_INFORMATION child{};
-  const char* folder = launch.working_dir.empty() ? nullptr : launch.working_dir.c_str();
-  const bool started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
-                                      env.data(), folder, &startup, &child);
+  const bool started =
+      CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                     env.data(), folder.empty() ? nullptr : folder.c_str(), &startup, &child);
   CloseHandle(in_read);
   CloseHandle(out_write);
   CloseHandle(err_write);

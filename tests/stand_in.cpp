@@ -3,14 +3,14 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstring>
+#include <cwchar>
 
 int main() {
-  char path[MAX_PATH + 8];
-  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  wchar_t path[MAX_PATH + 8];
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
   if (length > 0 && length < MAX_PATH) {
-    std::strcpy(path + length, ".ran");
-    if (FILE* marker = std::fopen(path, "w")) std::fclose(marker);
+    std::wcscpy(path + length, L".ran");
+    if (FILE* marker = _wfopen(path, L"w")) std::fclose(marker);
   }
   std::printf("stand-in ran\n");
   return 0;

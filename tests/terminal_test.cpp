@@ -17,7 +17,7 @@
 
 // One thing that happens while the pause message is on the screen.
 struct Step {
-  enum Kind { type, moment, waits, nothing_shown, ctrl_z, fg, bg, kill_job, signal } kind;
+  enum Kind { type, moment, waits, nothing_shown, ctrl_z, fg, bg, kill_job, send_signal } kind;
   std::string keys = {};  // for `type`
   int sig = 0;            // for `kill_job` and `signal`
 };
@@ -83,7 +83,7 @@ Step kill_job(int sig) {
   return {Step::kill_job, {}, sig};
 }
 Step send(int sig) {
-  return {Step::signal, {}, sig};
+  return {Step::send_signal, {}, sig};
 }
 
 const Ending kExitsWithZero{false, 0};
@@ -134,7 +134,7 @@ void carry_out(TerminalSession& term, const Step& step, const PauseCase& c, cons
     case Step::kill_job:
       term.kill_job(step.sig);
       break;
-    case Step::signal:
+    case Step::send_signal:
       term.signal(step.sig);
       break;
   }
