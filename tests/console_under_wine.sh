@@ -39,10 +39,17 @@ wait_for() {
   return 1
 }
 
-# Runs one way of starting the program; returns at its first failure.
+# The last line of the pane that is not empty.
+last_line() {
+  tmux_ capture-pane -p -t run 2>/dev/null | sed '/^ *$/d' | tail -n 1
+}
+
+# Runs one way of starting the program; returns at its first failure. With a
+# third argument, the pane runs Wine's command interpreter and that line is
+# typed at its prompt; `exit %ERRORLEVEL%` then hands on the program's status.
 try() {
   how=$1
-  local command=$2
+  local command=$2 typed=${3:-}
   rm -f "$work/status"
   tmux_ kill-server >/dev/null 2>&1
   tries=$((tries + 1))
@@ -50,6 +57,11 @@ try() {
   tmux_ new-session -d -s run -x 100 -y 20 -c "$work" \
     "$command; echo \$? > $(printf %q "$work/status"); sleep 60" ||
     { fail "tmux did not start"; return; }
+  if [ -n "$typed" ]; then
+    wait_for ">" || { fail "no prompt of the command interpreter"; return; }
+    tmux_ send-keys -t run -l "$typed"
+    tmux_ send-keys -t run Enter
+  fi
 
   wait_for "三数值排序函数" || { fail "no readable title"; return; }
   wait_for "分别输入a,b,c三数值" || { fail "no readable prompt"; return; }
@@ -61,8 +73,15 @@ try() {
   wait_for "Press any key" || { fail "no pause message on the screen"; return; }
 
   sleep 1
-  [ -e "$work/status" ] && { fail "the program did not wait at the pause"; return; }
+  [[ $(last_line) == *"Press any key"* ]] && [ ! -e "$work/status" ] ||
+    { fail "the program did not wait at the pause"; return; }
   tmux_ send-keys -t run x
+  if [ -n "$typed" ]; then
+    sleep 1
+    [[ $(last_line) == *">" ]] || { fail "no prompt after the pause"; return; }
+    tmux_ send-keys -t run -l 'exit %ERRORLEVEL%'
+    tmux_ send-keys -t run Enter
+  fi
   for _ in $(seq 300); do
     [ -s "$work/status" ] && break
     sleep 0.1
@@ -73,8 +92,7 @@ try() {
 }
 
 try "started from the terminal" "$(printf '%q %q' "$wine" "$program")"
-# Wine hands each argument to cmd with its quotes escaped, which cmd does not
-# undo; a batch file gives cmd the quoted path as a user types it.
-printf '@"%s" > CON\r\n' "$windows_program" >"$work/to-con.cmd"
-try "output sent to CON" "$(printf %q "$wine") cmd /d /c to-con.cmd"
+# Typed at the prompt as a user types it, the path in quotes: Wine would hand
+# an argument of `cmd /c` over with its quotes escaped, which cmd does not undo.
+try "output sent to CON" "$(printf %q "$wine") cmd /d" "\"$windows_program\" > CON"
 exit $failed
