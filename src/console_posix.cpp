@@ -14,7 +14,6 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <poll.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +24,7 @@
 #include <cstring>
 
 #include "console.h"
+#include "locale_name.h"
 #include "terminal_wait_posix.h"
 
 namespace {
@@ -72,32 +72,14 @@ ssize_t write_converted(void*, const char* data, size_t size) {
   return written ? static_cast<ssize_t>(size) : -1;
 }
 
-// The locale's name as setlocale looks it up for character types.
-const char* ctype_locale_name() {
-  static constexpr const char* kVariables[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-  for (const char* variable : kVariables) {
-    const char* name = std::getenv(variable);
-    if (name != nullptr && *name != '\0') return name;
-  }
-  return "";
-}
-
-// Whether a locale name such as "zh_CN.UTF-8" or "de_DE.utf8@euro" states
-// UTF-8 as its codeset.
-bool names_utf8(const char* name) {
-  const char* dot = std::strchr(name, '.');
-  if (dot == nullptr) return false;
-  const char* codeset = dot + 1;
-  const size_t length = std::strcspn(codeset, "@");
-  return (length == 5 && strncasecmp(codeset, "UTF-8", 5) == 0) ||
-         (length == 4 && strncasecmp(codeset, "utf8", 4) == 0);
-}
-
 // A locale that is named but not installed here (one forwarded by ssh, say)
 // cannot be loaded; the codeset its name states still tells what the
 // terminal reads.
 bool locale_uses_utf8() {
-  if (std::setlocale(LC_CTYPE, "") == nullptr) return names_utf8(ctype_locale_name());
+  if (std::setlocale(LC_CTYPE, "") == nullptr) {
+    const char* name = ctype_locale_name();
+    return name != nullptr && names_utf8(name);
+  }
   return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 

@@ -3,12 +3,16 @@
 // Output: to pipes and files the GBK bytes go out as they are, in text mode.
 // On a console, whatever its code page, the texts are shown as Chinese: while
 // the dialogue runs, standard output writes into a pipe of our own, and each
-// flush hands what it holds to the console as UTF-16 with WriteConsoleW.
+// flush hands what it holds to the console as UTF-16 with WriteConsoleW. The
+// terminal of MSYS2, Git Bash or Cygwin, when it reads UTF-8, is handed the
+// texts the same way, as UTF-8 (terminal_pipe_win32.cpp).
 //
 // Pause: the command interpreter's own "pause" command, run from the system
 // folder by its full path, so that neither COMSPEC nor a cmd.exe in the
 // current folder or on PATH decides what runs, and without the user's AutoRun
-// commands (/d).
+// commands (/d). For a UTF-8 terminal it writes UTF-16 (/u) into a pipe of
+// ours, passed on as UTF-8 while it waits; as such a terminal sends a whole
+// line when Enter is pressed, the rest of that line is dropped afterwards.
 
 #include "console_win32.h"
 
@@ -19,16 +23,21 @@
 #include <cwchar>
 
 #include "console.h"
+#include "terminal_pipe_win32.h"
 
 namespace {
 
 constexpr UINT kGbk = 936;
 
-HANDLE console = INVALID_HANDLE_VALUE;  // the console, while output is captured
-HANDLE captured = nullptr;              // what standard output wrote meanwhile
-int console_fd = -1;                    // the console as a C file descriptor
+// Where the captured output is shown.
+enum class Screen { none, console, utf8_terminal };
+Screen screen = Screen::none;
 
-// Writes what the pipe holds to the console. The dialogue's output is a few
+HANDLE shown_on = INVALID_HANDLE_VALUE;  // the console or terminal, while output is captured
+HANDLE captured = nullptr;               // what standard output wrote meanwhile
+int shown_on_fd = -1;                    // the console or terminal as a C file descriptor
+
+// Writes what the pipe holds to the console or terminal. The dialogue's output is a few
 // hundred bytes, well within one read, so no character is ever split.
 void show_captured() {
   DWORD available = 0;
@@ -40,19 +49,25 @@ void show_captured() {
         got == 0) {
       return;
     }
-    show_on_console(console, bytes, got, kGbk);
+    if (screen == Screen::console) {
+      show_on_console(shown_on, bytes, got, kGbk);
+    } else {
+      write_as_utf8(shown_on, bytes, got, kGbk);
+    }
   }
 }
 
 // cmd.exe /d /c pause, on the program's own console and standard handles; the
-// run goes on whether or not it could be started.
-void run_pause_command() {
+// run goes on whether or not it could be started. With `utf8_terminal`,
+// cmd.exe /d /u /c pause, its output passed on to the terminal as UTF-8.
+void run_pause_command(bool utf8_terminal) {
   wchar_t interpreter[MAX_PATH];
   const wchar_t kName[] = L"\\cmd.exe";
   const UINT length = GetSystemDirectoryW(interpreter, MAX_PATH);
   if (length == 0 || length + sizeof kName / sizeof kName[0] > MAX_PATH) return;
   std::wcscpy(interpreter + length, kName);
-  wchar_t command_line[] = L"cmd.exe /d /c pause";
+  wchar_t plain[] = L"cmd.exe /d /c pause";
+  wchar_t in_utf16[] = L"cmd.exe /d /u /c pause";
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -60,11 +75,22 @@ void run_pause_command() {
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  PROCESS_INFORMATION child{};
-  if (!CreateProcessW(interpreter, command_line, nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      &startup, &child)) {
-    return;
+  HANDLE message = nullptr;  // what the interpreter writes, for the terminal
+  HANDLE message_in = nullptr;
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  if (utf8_terminal && CreatePipe(&message, &message_in, &inherited, 0)) {
+    SetHandleInformation(message, HANDLE_FLAG_INHERIT, 0);
+    startup.hStdOutput = message_in;
   }
+  PROCESS_INFORMATION child{};
+  const bool started = CreateProcessW(interpreter, message != nullptr ? in_utf16 : plain, nullptr,
+                                      nullptr, TRUE, 0, nullptr, nullptr, &startup, &child);
+  if (message != nullptr) {
+    CloseHandle(message_in);
+    if (started) pass_on_utf16_as_utf8(message, GetStdHandle(STD_OUTPUT_HANDLE));
+    CloseHandle(message);
+  }
+  if (!started) return;
   WaitForSingleObject(child.hProcess, INFINITE);
   CloseHandle(child.hProcess);
   CloseHandle(child.hThread);
@@ -88,25 +114,36 @@ void show_on_console(HANDLE to, const char* bytes, DWORD size, UINT code_page) {
 }
 
 void console_open() {
-  if (!is_console(GetStdHandle(STD_OUTPUT_HANDLE))) return;
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  Screen kind = Screen::none;
+  if (is_console(out)) {
+    kind = Screen::console;
+  } else if (is_terminal_pipe(out, true) && terminal_reads_utf8()) {
+    kind = Screen::utf8_terminal;
+  }
+  if (kind == Screen::none) return;
   HANDLE pipe_in = nullptr;
   if (!CreatePipe(&captured, &pipe_in, nullptr, 1 << 16)) return;
   const int pipe_fd = _open_osfhandle(reinterpret_cast<intptr_t>(pipe_in), _O_WRONLY | _O_TEXT);
-  console_fd = _dup(_fileno(stdout));
-  if (pipe_fd < 0 || console_fd < 0 || _dup2(pipe_fd, _fileno(stdout)) != 0) return;
+  shown_on_fd = _dup(_fileno(stdout));
+  if (pipe_fd < 0 || shown_on_fd < 0 || _dup2(pipe_fd, _fileno(stdout)) != 0) return;
   _close(pipe_fd);
-  console = reinterpret_cast<HANDLE>(_get_osfhandle(console_fd));
+  shown_on = reinterpret_cast<HANDLE>(_get_osfhandle(shown_on_fd));
+  screen = kind;
 }
 
 void console_flush() {
   std::fflush(stdout);
-  if (console != INVALID_HANDLE_VALUE) show_captured();
+  if (screen != Screen::none) show_captured();
 }
 
 void console_pause() {
   console_flush();
   // The command interpreter writes its message to the console itself
   // (_dup2 also sets the process's standard output handle back).
-  if (console != INVALID_HANDLE_VALUE) _dup2(console_fd, _fileno(stdout));
-  run_pause_command();
+  const bool utf8_terminal = screen == Screen::utf8_terminal;
+  if (screen != Screen::none) _dup2(shown_on_fd, _fileno(stdout));
+  run_pause_command(utf8_terminal);
+  const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  if (is_terminal_pipe(in, false)) drop_rest_of_line(in);
 }

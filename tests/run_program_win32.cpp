@@ -5,6 +5,7 @@
 
 #include "dialogue_cases.h"
 #include "run_program.h"
+#include "run_program_win32.h"
 #include "windows_text.h"
 
 namespace {
@@ -18,6 +19,16 @@ std::string windows_path(std::string path) {
   }
   return path;
 }
+
+std::string read_all(HANDLE from) {
+  std::string text;
+  char buf[4096];
+  DWORD got = 0;
+  while (ReadFile(from, buf, sizeof buf, &got, nullptr) && got > 0) text.append(buf, got);
+  return text;
+}
+
+}  // namespace
 
 // One argument as the C runtime splits a command line back into arguments:
 // in quotes, a quote inside escaped by a backslash, and backslashes doubled
@@ -38,34 +49,23 @@ std::wstring quoted(const std::wstring& arg) {
   return result + L'"';
 }
 
-// The current environment with the launch's entries added, as CreateProcessW
-// takes it: NAME=value strings, each ended by NUL, then one more NUL.
-std::wstring environment_block(const Launch& launch) {
+// NAME=value strings, each ended by NUL, then one more NUL.
+std::wstring environment_block(const std::vector<std::string>& extra,
+                               const std::vector<std::string>& removed) {
+  std::vector<std::wstring> left_out;
+  for (const auto& entry : extra) left_out.push_back(wide(entry.substr(0, entry.find('=') + 1)));
+  for (const auto& name : removed) left_out.push_back(wide(name + "="));
   std::wstring block;
   wchar_t* env = GetEnvironmentStringsW();
   for (const wchar_t* entry = env; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
-    const std::wstring text = entry;
-    bool overridden = false;
-    for (const auto& extra : launch.extra_env) {
-      const std::wstring name = wide(extra.substr(0, extra.find('=') + 1));
-      overridden |= _wcsnicmp(text.c_str(), name.c_str(), name.size()) == 0;
-    }
-    if (!overridden) block += text + L'\0';
+    bool kept = true;
+    for (const auto& name : left_out) kept &= _wcsnicmp(entry, name.c_str(), name.size()) != 0;
+    if (kept) block += std::wstring(entry) + L'\0';
   }
   FreeEnvironmentStringsW(env);
-  for (const auto& extra : launch.extra_env) block += wide(extra) + L'\0';
+  for (const auto& entry : extra) block += wide(entry) + L'\0';
   return block + L'\0';
 }
-
-std::string read_all(HANDLE from) {
-  std::string text;
-  char buf[4096];
-  DWORD got = 0;
-  while (ReadFile(from, buf, sizeof buf, &got, nullptr) && got > 0) text.append(buf, got);
-  return text;
-}
-
-}  // namespace
 
 std::string program_path() {
   return windows_path(SORT3_PROGRAM);
@@ -108,7 +108,7 @@ Outcome run_program(const Launch& launch) {
 
   std::wstring command = quoted(wide(program_path()));
   for (const auto& arg : launch.args) command += L' ' + quoted(wide(arg));
-  std::wstring env = environment_block(launch);
+  std::wstring env = environment_block(launch.extra_env);
   const std::wstring folder = wide(launch.working_dir);
   PROCESS_INFORMATION child{};
   const bool started =

@@ -1,0 +1,252 @@
+// sort3.exe in the terminals of MSYS2, Git Bash and Cygwin. The test plays
+// the terminal: it makes the pair of named pipes such a terminal gives a
+// native program (…-pty0-to-master for its output, …-from-master for its
+// input), starts sort3.exe on them with the shell's locale variables, types
+// the numbers, waits for the result and the pause message, then types a line
+// as these terminals send it, on Enter. It reads what arrived and how many
+// bytes of that line were left in the input for the shell.
+//
+// Wine's command interpreter must print its pause message in Chinese: the
+// suite runs this test with LC_ALL=zh_CN.UTF-8 (and a LOCPATH that has that
+// locale), in a Wine prefix of its own whose system32\cmd.exe is the
+// stand-in, which runs only where WINEDLLOVERRIDES asks for it.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "case_name.h"
+#include "dialogue_cases.h"
+#include "run_program.h"
+#include "run_program_win32.h"
+#include "windows_text.h"
+
+// What the pipes of one case are called: \\.\pipe\<family>-pty<N>-to-master.
+struct PipeFamily {
+  const char* prefix;
+  bool is_terminal;  // the names are those of an MSYS2 or Cygwin terminal
+};
+
+const PipeFamily kMsys{"msys-1888ae32e00d56aa", true};
+const PipeFamily kCygwin{"cygwin-e022582115c10879", true};
+const PipeFamily kOther{"sort3-test-1888ae32e00d56aa", false};
+
+struct TerminalCase {
+  const char* name;
+  PipeFamily pipes;
+  std::vector<std::string> locale;  // LC_ALL, LC_CTYPE, LANG as the shell sets them
+  bool utf8;                        // the texts must arrive as UTF-8
+};
+
+struct CommandLineCase {
+  const char* name;
+  PipeFamily pipes;
+  std::vector<std::string> locale;
+  const char* command_line;  // what the interpreter must be started with
+};
+
+namespace {
+
+const std::vector<std::string> kLocaleVariables = {"LC_ALL", "LC_CTYPE", "LANG"};
+
+// 请按任意键继续 (press any key to continue), the start of the pause message.
+const std::string kPauseUtf8 = "请按任意键继续";
+const std::string kPauseGbk = "\xC7\xEB\xB0\xB4\xC8\xCE\xD2\xE2\xBC\xFC\xBC\xCC\xD0\xF8";
+
+const std::string kUtf8Dialogue =
+    "三数值排序函数\r\n分别输入a,b,c三数值\r\n三数值从小到大排列为:\r\n1  2  3\r\n";
+
+enum class Read { done, ended, timed_out };
+
+// Reads what `from` holds into `text` until `done` says so, the pipe ends (the
+// program and the interpreter have closed it) or 20 s have passed.
+template <typename Done>
+Read read_until(HANDLE from, std::string& text, Done done) {
+  const ULONGLONG deadline = GetTickCount64() + 20000;
+  while (!done(text)) {
+    DWORD waiting = 0;
+    if (!PeekNamedPipe(from, nullptr, 0, nullptr, &waiting, nullptr)) return Read::ended;
+    if (waiting == 0) {
+      if (GetTickCount64() > deadline) return Read::timed_out;
+      Sleep(10);
+      continue;
+    }
+    char bytes[4096];
+    DWORD got = 0;
+    if (!ReadFile(from, bytes, sizeof bytes, &got, nullptr)) return Read::ended;
+    text.append(bytes, got);
+  }
+  return Read::done;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+struct Session {
+  bool started = false;
+  bool paused = false;  // the pause message arrived before the line was typed
+  bool ended = false;   // the output pipe was closed by the program and the interpreter
+  DWORD status = 1;
+  std::string out;
+  DWORD left = 0;  // bytes left in the input
+};
+
+// Runs sort3.exe on a new pair of pipes of the family, with the locale
+// variables given (and no others), types the numbers, and, when `line` is not
+// null, types it once the pause message has arrived.
+Session run_on_pipes(const PipeFamily& family, const std::vector<std::string>& locale,
+                     const char* line) {
+  static int pty = 0;
+  const std::wstring base = L"\\\\.\\pipe\\" + wide(family.prefix) + L"-pty" +
+                            std::to_wstring(GetCurrentProcessId() % 1000 * 100 + pty++);
+  const std::wstring to_master = base + L"-to-master";
+  const std::wstring from_master = base + L"-from-master";
+  Session session;
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  const DWORD kind = PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT;
+  HANDLE output = CreateNamedPipeW(to_master.c_str(), PIPE_ACCESS_INBOUND, kind, 1, 1 << 16,
+                                   1 << 16, 0, nullptr);
+  HANDLE input = CreateNamedPipeW(from_master.c_str(), PIPE_ACCESS_OUTBOUND, kind, 1, 1 << 16,
+                                  1 << 16, 0, nullptr);
+  HANDLE program_output =
+      CreateFileW(to_master.c_str(), GENERIC_WRITE, 0, &inherited, OPEN_EXISTING, 0, nullptr);
+  HANDLE program_input =
+      CreateFileW(from_master.c_str(), GENERIC_READ, 0, &inherited, OPEN_EXISTING, 0, nullptr);
+  if (output == INVALID_HANDLE_VALUE || input == INVALID_HANDLE_VALUE ||
+      program_output == INVALID_HANDLE_VALUE || program_input == INVALID_HANDLE_VALUE) {
+    return session;
+  }
+
+  std::wstring block = environment_block(locale, kLocaleVariables);
+  std::wstring command = quoted(wide(program_path()));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = program_input;
+  startup.hStdOutput = program_output;
+  startup.hStdError = program_output;
+  PROCESS_INFORMATION child{};
+  session.started =
+      CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                     block.data(), nullptr, &startup, &child) != 0;
+  CloseHandle(program_output);
+  if (session.started) {
+    DWORD sent = 0;
+    WriteFile(input, "3 1 2\n", 6, &sent, nullptr);
+    if (line != nullptr) {
+      session.paused = read_until(output, session.out, [](const std::string& text) {
+                         return contains(text, kPauseUtf8) || contains(text, kPauseGbk);
+                       }) == Read::done;
+      Sleep(200);  // the interpreter is at its read
+      WriteFile(input, line, static_cast<DWORD>(std::strlen(line)), &sent, nullptr);
+    }
+    session.ended =
+        read_until(output, session.out, [](const std::string&) { return false; }) == Read::ended;
+    WaitForSingleObject(child.hProcess, 20000);
+    GetExitCodeProcess(child.hProcess, &session.status);
+    PeekNamedPipe(program_input, nullptr, 0, nullptr, &session.left, nullptr);
+    TerminateProcess(child.hProcess, 1);
+    CloseHandle(child.hProcess);
+    CloseHandle(child.hThread);
+  }
+  CloseHandle(program_input);
+  CloseHandle(input);
+  CloseHandle(output);
+  return session;
+}
+
+class InTerminal : public testing::TestWithParam<TerminalCase> {};
+
+TEST_P(InTerminal, ShowsTheDialogueAndLeavesNothingForTheShell) {
+  const TerminalCase& c = GetParam();
+  const Session s = run_on_pipes(c.pipes, c.locale, "abc\n");
+  ASSERT_TRUE(s.started);
+  EXPECT_TRUE(s.paused) << "no pause message before the key:\n" << s.out;
+  EXPECT_TRUE(s.ended) << "the program or the interpreter still holds the output";
+  EXPECT_EQ(s.status, 0u);
+
+  const std::string dialogue = c.utf8 ? kUtf8Dialogue : as_written(expected::dialogue("1  2  3"));
+  ASSERT_GE(s.out.size(), dialogue.size()) << s.out;
+  EXPECT_EQ(s.out.substr(0, dialogue.size()), dialogue);
+  const std::string pause = s.out.substr(dialogue.size());
+  if (c.utf8) {
+    EXPECT_TRUE(contains(pause, kPauseUtf8)) << "the pause message is not UTF-8: " << pause;
+  } else {
+    EXPECT_FALSE(contains(pause, kPauseUtf8)) << "converted for a terminal that reads GBK";
+  }
+
+  // A terminal's line is read to its end; any other pipe gives the pause
+  // one byte and keeps the rest.
+  EXPECT_EQ(s.left, c.pipes.is_terminal ? 0u : 3u);
+}
+
+const std::vector<std::string> kNone = {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, InTerminal,
+    testing::Values(
+        TerminalCase{"msys_zh_cn_utf8", kMsys, {"LANG=zh_CN.UTF-8"}, true},
+        TerminalCase{"msys_en_us_utf8", kMsys, {"LANG=en_US.UTF-8"}, true},
+        TerminalCase{"msys_nothing_set", kMsys, kNone, true},
+        TerminalCase{"msys_zh_cn_gbk", kMsys, {"LANG=zh_CN.GBK"}, false},
+        TerminalCase{"msys_lc_all_gb18030_over_utf8",
+                     kMsys,
+                     {"LC_ALL=zh_CN.GB18030", "LANG=zh_CN.UTF-8"},
+                     false},
+        TerminalCase{
+            "msys_lc_ctype_utf8_over_gbk", kMsys, {"LC_CTYPE=C.UTF-8", "LANG=zh_CN.GBK"}, true},
+        TerminalCase{"cygwin_zh_cn_utf8", kCygwin, {"LANG=zh_CN.UTF-8"}, true},
+        TerminalCase{"cygwin_en_us_utf8", kCygwin, {"LANG=en_US.UTF-8"}, true},
+        TerminalCase{"cygwin_nothing_set", kCygwin, kNone, true},
+        TerminalCase{"cygwin_zh_cn_gbk", kCygwin, {"LANG=zh_CN.GBK"}, false},
+        TerminalCase{"cygwin_lc_all_gb18030_over_utf8",
+                     kCygwin,
+                     {"LC_ALL=zh_CN.GB18030", "LANG=zh_CN.UTF-8"},
+                     false},
+        TerminalCase{
+            "cygwin_lc_ctype_utf8_over_gbk", kCygwin, {"LC_CTYPE=C.UTF-8", "LANG=zh_CN.GBK"}, true},
+        TerminalCase{"other_pipe_utf8_locale", kOther, {"LANG=zh_CN.UTF-8"}, false},
+        TerminalCase{"other_pipe_nothing_set", kOther, kNone, false}),
+    CaseName());
+
+// The command line the interpreter is started with, as the stand-in in the
+// system folder records it. Run with WINEDLLOVERRIDES=cmd.exe=n, so that Wine
+// starts the file there rather than its own interpreter.
+class PauseCommandLine : public testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(PauseCommandLine, IsTheSystemInterpretersPauseWithoutAutoRun) {
+  const CommandLineCase& c = GetParam();
+  wchar_t system[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+  ASSERT_GT(length, 0u);
+  const std::wstring record = std::wstring(system, length) + L"\\cmd.exe.ran";
+  DeleteFileW(record.c_str());
+
+  const Session s = run_on_pipes(c.pipes, c.locale, nullptr);
+  ASSERT_TRUE(s.started);
+  EXPECT_EQ(s.status, 0u);
+
+  std::string recorded;
+  HANDLE file = CreateFileW(record.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << "the stand-in at system32\\cmd.exe did not run";
+  char bytes[4096];
+  DWORD got = 0;
+  while (ReadFile(file, bytes, sizeof bytes, &got, nullptr) && got > 0) recorded.append(bytes, got);
+  CloseHandle(file);
+  DeleteFileW(record.c_str());
+  EXPECT_EQ(recorded, c.command_line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, PauseCommandLine,
+    testing::Values(
+        CommandLineCase{"plain_pipe", kOther, {"LANG=zh_CN.UTF-8"}, "cmd.exe /d /c pause"},
+        CommandLineCase{"utf8_terminal", kMsys, {"LANG=zh_CN.UTF-8"}, "cmd.exe /d /u /c pause"},
+        CommandLineCase{"gbk_terminal", kCygwin, {"LANG=zh_CN.GBK"}, "cmd.exe /d /c pause"}),
+    CaseName());
+
+}  // namespace
