@@ -1,3 +1,5 @@
+#include "run_program_win32.h"
+
 #include <windows.h>
 
 #include <cwchar>
@@ -5,7 +7,6 @@
 
 #include "dialogue_cases.h"
 #include "run_program.h"
-#include "run_program_win32.h"
 #include "windows_text.h"
 
 namespace {

@@ -14,8 +14,8 @@ int main() {
     if (FILE* marker = _wfopen(path, L"wb")) {
       const wchar_t* line = GetCommandLineW();
       char text[4096];
-      const int size = WideCharToMultiByte(CP_UTF8, 0, line, -1, text, sizeof text, nullptr,
-                                           nullptr);
+      const int size =
+          WideCharToMultiByte(CP_UTF8, 0, line, -1, text, sizeof text, nullptr, nullptr);
       if (size > 1) std::fwrite(text, 1, static_cast<size_t>(size - 1), marker);
       std::fclose(marker);
     }

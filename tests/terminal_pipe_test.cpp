@@ -62,10 +62,10 @@ const std::string kUtf8Dialogue =
 enum class Read { done, ended, timed_out };
 
 // Reads what `from` holds into `text` until `done` says so, the pipe ends (the
-// program and the interpreter have closed it) or 20 s have passed.
+// program and the interpreter have closed it) or 10 s have passed.
 template <typename Done>
 Read read_until(HANDLE from, std::string& text, Done done) {
-  const ULONGLONG deadline = GetTickCount64() + 20000;
+  const ULONGLONG deadline = GetTickCount64() + 10000;
   while (!done(text)) {
     DWORD waiting = 0;
     if (!PeekNamedPipe(from, nullptr, 0, nullptr, &waiting, nullptr)) return Read::ended;

@@ -60,6 +60,7 @@ void exec_program(const Start& start, int slave) {
   unsetenv("LC_ALL");
   unsetenv("LC_CTYPE");
   setenv("LANG", start.lang, 1);
+  if (start.lc_all != nullptr) setenv("LC_ALL", start.lc_all, 1);
   const std::string path = program_path();
   execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
   _exit(127);

@@ -15,6 +15,7 @@
 
 struct Start {
   const char* lang = "C.UTF-8";
+  const char* lc_all = nullptr;  // unset when null, as LC_CTYPE always is
   // bash and zsh put their own terminal modes back when a job stops or ends;
   // dash does not.
   bool shell_repairs_modes = false;

@@ -64,9 +64,10 @@ Start with(bool Start::*option) {
 Start like_bash() {
   return with(&Start::shell_repairs_modes);
 }
-Start in_locale(const char* lang) {
+Start in_locale(const char* lang, const char* lc_all = nullptr) {
   Start s;
   s.lang = lang;
+  s.lc_all = lc_all;
   return s;
 }
 
@@ -186,6 +187,32 @@ const std::vector<PauseCase> kPauseCases = {
      kExitsWithZero},
     {"lower_case_utf8_not_installed",
      in_locale("zh_TW.utf8"),
+     false,
+     "3 1 2\n",
+     {typed("x")},
+     kExitsWithZero},
+    // Locales named but not installed: LC_ALL before LANG, the codeset in any
+    // case, a modifier after it.
+    {"lc_all_utf8_over_lang_gbk",
+     in_locale("zh_CN.GBK", "de_DE.UTF-8"),
+     false,
+     "3 1 2\n",
+     {typed("x")},
+     kExitsWithZero},
+    {"lc_all_gbk_over_lang_utf8",
+     in_locale("de_DE.UTF-8", "zh_CN.GBK"),
+     true,
+     "3 1 2\n",
+     {typed("x")},
+     kExitsWithZero},
+    {"mixed_case_utf8_not_installed",
+     in_locale("de_DE.Utf-8"),
+     false,
+     "3 1 2\n",
+     {typed("x")},
+     kExitsWithZero},
+    {"utf8_with_modifier_not_installed",
+     in_locale("de_DE.UTF-8@euro"),
      false,
      "3 1 2\n",
      {typed("x")},
