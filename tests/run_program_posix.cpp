@@ -66,8 +66,12 @@ void child(const Launch& launch, int in_read, int out_write, int err_write) {
 
 }  // namespace
 
+// SORT3_TEST_PROGRAM, when set, names the program under test in place of the
+// one built beside the tests: a build for another processor, which
+// SORT3_TEST_WRAPPER then runs in an emulator.
 std::string program_path() {
-  return SORT3_PROGRAM;
+  const char* other = std::getenv("SORT3_TEST_PROGRAM");
+  return other != nullptr && *other != '\0' ? other : SORT3_PROGRAM;
 }
 
 bool can_provide(Stdout) {
