@@ -24,18 +24,19 @@
 #include "run_program_win32.h"
 #include "windows_text.h"
 
-// What the pipes of one case are called: \\.\pipe\<family>-pty<N>-to-master.
+// What the pipes of one case are called: \\.\pipe\<prefix>-pty<N>-to-master.
 struct PipeFamily {
+  const char* name;
   const char* prefix;
   bool is_terminal;  // the names are those of an MSYS2 or Cygwin terminal
 };
 
-const PipeFamily kMsys{"msys-1888ae32e00d56aa", true};
-const PipeFamily kCygwin{"cygwin-e022582115c10879", true};
-const PipeFamily kOther{"sort3-test-1888ae32e00d56aa", false};
+const PipeFamily kMsys{"msys", "msys-1888ae32e00d56aa", true};
+const PipeFamily kCygwin{"cygwin", "cygwin-e022582115c10879", true};
+const PipeFamily kOther{"other_pipe", "sort3-test-1888ae32e00d56aa", false};
 
 struct TerminalCase {
-  const char* name;
+  std::string name;
   PipeFamily pipes;
   std::vector<std::string> locale;  // LC_ALL, LC_CTYPE, LANG as the shell sets them
   bool utf8;                        // the texts must arrive as UTF-8
@@ -184,34 +185,38 @@ TEST_P(InTerminal, ShowsTheDialogueAndLeavesNothingForTheShell) {
   EXPECT_EQ(s.left, c.pipes.is_terminal ? 0u : 3u);
 }
 
-const std::vector<std::string> kNone = {};
+// The shell's locale variables, and whether a terminal that reads by them
+// reads UTF-8. A pipe of any other name gets the GBK bytes whatever they say;
+// two of the rows show that.
+struct LocaleRow {
+  const char* name;
+  std::vector<std::string> locale;
+  bool utf8;
+  bool also_other_pipe;
+};
 
-INSTANTIATE_TEST_SUITE_P(
-    Locales, InTerminal,
-    testing::Values(
-        TerminalCase{"msys_zh_cn_utf8", kMsys, {"LANG=zh_CN.UTF-8"}, true},
-        TerminalCase{"msys_en_us_utf8", kMsys, {"LANG=en_US.UTF-8"}, true},
-        TerminalCase{"msys_nothing_set", kMsys, kNone, true},
-        TerminalCase{"msys_zh_cn_gbk", kMsys, {"LANG=zh_CN.GBK"}, false},
-        TerminalCase{"msys_lc_all_gb18030_over_utf8",
-                     kMsys,
-                     {"LC_ALL=zh_CN.GB18030", "LANG=zh_CN.UTF-8"},
-                     false},
-        TerminalCase{
-            "msys_lc_ctype_utf8_over_gbk", kMsys, {"LC_CTYPE=C.UTF-8", "LANG=zh_CN.GBK"}, true},
-        TerminalCase{"cygwin_zh_cn_utf8", kCygwin, {"LANG=zh_CN.UTF-8"}, true},
-        TerminalCase{"cygwin_en_us_utf8", kCygwin, {"LANG=en_US.UTF-8"}, true},
-        TerminalCase{"cygwin_nothing_set", kCygwin, kNone, true},
-        TerminalCase{"cygwin_zh_cn_gbk", kCygwin, {"LANG=zh_CN.GBK"}, false},
-        TerminalCase{"cygwin_lc_all_gb18030_over_utf8",
-                     kCygwin,
-                     {"LC_ALL=zh_CN.GB18030", "LANG=zh_CN.UTF-8"},
-                     false},
-        TerminalCase{
-            "cygwin_lc_ctype_utf8_over_gbk", kCygwin, {"LC_CTYPE=C.UTF-8", "LANG=zh_CN.GBK"}, true},
-        TerminalCase{"other_pipe_utf8_locale", kOther, {"LANG=zh_CN.UTF-8"}, false},
-        TerminalCase{"other_pipe_nothing_set", kOther, kNone, false}),
-    CaseName());
+const std::vector<LocaleRow> kLocaleRows = {
+    {"zh_cn_utf8", {"LANG=zh_CN.UTF-8"}, true, true},
+    {"en_us_utf8", {"LANG=en_US.UTF-8"}, true, false},
+    {"nothing_set", {}, true, true},
+    {"zh_cn_gbk", {"LANG=zh_CN.GBK"}, false, false},
+    {"lc_all_gb18030_over_utf8", {"LC_ALL=zh_CN.GB18030", "LANG=zh_CN.UTF-8"}, false, false},
+    {"lc_ctype_utf8_over_gbk", {"LC_CTYPE=C.UTF-8", "LANG=zh_CN.GBK"}, true, false},
+};
+
+std::vector<TerminalCase> terminal_cases() {
+  std::vector<TerminalCase> cases;
+  for (const PipeFamily& family : {kMsys, kCygwin, kOther}) {
+    for (const LocaleRow& row : kLocaleRows) {
+      if (!family.is_terminal && !row.also_other_pipe) continue;
+      cases.push_back({std::string(family.name) + "_" + row.name, family, row.locale,
+                       family.is_terminal && row.utf8});
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, InTerminal, testing::ValuesIn(terminal_cases()), CaseName());
 
 // The command line the interpreter is started with, as the stand-in in the
 // system folder records it. Run with WINEDLLOVERRIDES=cmd.exe=n, so that Wine
