@@ -40,6 +40,18 @@ bool pipe_name(HANDLE h, wchar_t* name, size_t capacity, size_t& length) {
   return true;
 }
 
+// Writes UTF-16 text to `to` as UTF-8; false, having written nothing, where
+// it could not be converted.
+bool write_utf16_as_utf8(HANDLE to, const wchar_t* text, int length) {
+  char converted[3 * 4096];
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, text, length, converted, sizeof converted, nullptr, nullptr);
+  if (size <= 0) return false;
+  DWORD done = 0;
+  WriteFile(to, converted, static_cast<DWORD>(size), &done, nullptr);
+  return true;
+}
+
 }  // namespace
 
 bool is_terminal_pipe(HANDLE h, bool to_terminal) {
@@ -59,15 +71,9 @@ bool terminal_reads_utf8() {
 
 void write_as_utf8(HANDLE to, const char* bytes, DWORD size, UINT code_page) {
   wchar_t text[4096];
-  char converted[3 * 4096];
-  DWORD done = 0;
   const int length = MultiByteToWideChar(code_page, 0, bytes, static_cast<int>(size), text, 4096);
-  const int utf8_length = length > 0 ? WideCharToMultiByte(CP_UTF8, 0, text, length, converted,
-                                                           sizeof converted, nullptr, nullptr)
-                                     : 0;
-  if (utf8_length > 0) {
-    WriteFile(to, converted, static_cast<DWORD>(utf8_length), &done, nullptr);
-  } else {
+  DWORD done = 0;
+  if (length <= 0 || !write_utf16_as_utf8(to, text, length)) {
     WriteFile(to, bytes, size, &done, nullptr);
   }
 }
@@ -84,11 +90,7 @@ void pass_on_utf16_as_utf8(HANDLE from, HANDLE to) {
     wchar_t text[sizeof bytes / 2];
     std::memcpy(text, bytes, units * 2);
     if (units > 0 && text[units - 1] >= 0xD800 && text[units - 1] <= 0xDBFF) --units;
-    char converted[3 * sizeof bytes / 2];
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(units), converted,
-                                           sizeof converted, nullptr, nullptr);
-    DWORD done = 0;
-    if (length > 0) WriteFile(to, converted, static_cast<DWORD>(length), &done, nullptr);
+    write_utf16_as_utf8(to, text, static_cast<int>(units));
     kept = total - units * 2;
     std::memmove(bytes, bytes + units * 2, kept);
   }
