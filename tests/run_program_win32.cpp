@@ -21,16 +21,6 @@ std::string windows_path(std::string path) {
   return path;
 }
 
-std::string read_all(HANDLE from) {
-  std::string text;
-  char buf[4096];
-  DWORD got = 0;
-  while (ReadFile(from, buf, sizeof buf, &got, nullptr) && got > 0) text.append(buf, got);
-  return text;
-}
-
-}  // namespace
-
 // One argument as the C runtime splits a command line back into arguments:
 // in quotes, a quote inside escaped by a backslash, and backslashes doubled
 // where a quote follows them.
@@ -50,6 +40,16 @@ std::wstring quoted(const std::wstring& arg) {
   return result + L'"';
 }
 
+}  // namespace
+
+std::string read_all(HANDLE from) {
+  std::string text;
+  char buf[4096];
+  DWORD got = 0;
+  while (ReadFile(from, buf, sizeof buf, &got, nullptr) && got > 0) text.append(buf, got);
+  return text;
+}
+
 // NAME=value strings, each ended by NUL, then one more NUL.
 std::wstring environment_block(const std::vector<std::string>& extra,
                                const std::vector<std::string>& removed) {
@@ -66,6 +66,22 @@ std::wstring environment_block(const std::vector<std::string>& extra,
   FreeEnvironmentStringsW(env);
   for (const auto& entry : extra) block += wide(entry) + L'\0';
   return block + L'\0';
+}
+
+bool start_program(HANDLE in, HANDLE out, HANDLE err, const std::vector<std::string>& args,
+                   std::wstring env, const std::string& working_dir, PROCESS_INFORMATION& child) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  std::wstring command = quoted(wide(program_path()));
+  for (const auto& arg : args) command += L' ' + quoted(wide(arg));
+  const std::wstring folder = wide(working_dir);
+  return CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                        env.data(), folder.empty() ? nullptr : folder.c_str(), &startup,
+                        &child) != 0;
 }
 
 std::string program_path() {
@@ -100,21 +116,10 @@ Outcome run_program(const Launch& launch) {
     SetHandleInformation(ours, HANDLE_FLAG_INHERIT, 0);
   if (launch.out == Stdout::broken_pipe) CloseHandle(out_read);
 
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in_read;
-  startup.hStdOutput = launch.out == Stdout::closed ? nullptr : out_write;
-  startup.hStdError = err_write;
-
-  std::wstring command = quoted(wide(program_path()));
-  for (const auto& arg : launch.args) command += L' ' + quoted(wide(arg));
-  std::wstring env = environment_block(launch.extra_env);
-  const std::wstring folder = wide(launch.working_dir);
   PROCESS_INFORMATION child{};
   const bool started =
-      CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                     env.data(), folder.empty() ? nullptr : folder.c_str(), &startup, &child);
+      start_program(in_read, launch.out == Stdout::closed ? nullptr : out_write, err_write,
+                    launch.args, environment_block(launch.extra_env), launch.working_dir, child);
   CloseHandle(in_read);
   CloseHandle(out_write);
   CloseHandle(err_write);

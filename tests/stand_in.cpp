@@ -5,6 +5,9 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <string>
+
+#include "windows_text.h"
 
 int main() {
   wchar_t path[MAX_PATH + 8];
@@ -12,11 +15,8 @@ int main() {
   if (length > 0 && length < MAX_PATH) {
     std::wcscpy(path + length, L".ran");
     if (FILE* marker = _wfopen(path, L"wb")) {
-      const wchar_t* line = GetCommandLineW();
-      char text[4096];
-      const int size =
-          WideCharToMultiByte(CP_UTF8, 0, line, -1, text, sizeof text, nullptr, nullptr);
-      if (size > 1) std::fwrite(text, 1, static_cast<size_t>(size - 1), marker);
+      const std::string line = utf8(GetCommandLineW());
+      std::fwrite(line.data(), 1, line.size(), marker);
       std::fclose(marker);
     }
   }

@@ -122,18 +122,9 @@ Session run_on_pipes(const PipeFamily& family, const std::vector<std::string>& l
     return session;
   }
 
-  std::wstring block = environment_block(locale, kLocaleVariables);
-  std::wstring command = quoted(wide(program_path()));
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = program_input;
-  startup.hStdOutput = program_output;
-  startup.hStdError = program_output;
   PROCESS_INFORMATION child{};
-  session.started =
-      CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                     block.data(), nullptr, &startup, &child) != 0;
+  session.started = start_program(program_input, program_output, program_output, {},
+                                  environment_block(locale, kLocaleVariables), "", child);
   CloseHandle(program_output);
   if (session.started) {
     DWORD sent = 0;
@@ -235,12 +226,9 @@ TEST_P(PauseCommandLine, IsTheSystemInterpretersPauseWithoutAutoRun) {
   ASSERT_TRUE(s.started);
   EXPECT_EQ(s.status, 0u);
 
-  std::string recorded;
   HANDLE file = CreateFileW(record.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE) << "the stand-in at system32\\cmd.exe did not run";
-  char bytes[4096];
-  DWORD got = 0;
-  while (ReadFile(file, bytes, sizeof bytes, &got, nullptr) && got > 0) recorded.append(bytes, got);
+  const std::string recorded = read_all(file);
   CloseHandle(file);
   DeleteFileW(record.c_str());
   EXPECT_EQ(recorded, c.command_line);
