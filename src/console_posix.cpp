@@ -1,9 +1,9 @@
 // Console layer for Linux and other POSIX systems.
 //
 // Output: the GBK bytes go out as they are, except to a terminal whose locale
-// uses UTF-8, where standard output is replaced by a line-buffered stream that
-// converts them with iconv. A write that fails (a full disk, a file-size
-// limit, a reader that has gone) never ends the run.
+// uses UTF-8, or that has no locale at all, where standard output is replaced
+// by a line-buffered stream that converts them with iconv. A write that fails (a full disk, a
+// file-size limit, a reader that has gone) never ends the run.
 //
 // Pause: /bin/sh has no "pause" command, so the program carries it out itself,
 // with no shell: it shows the message, waits for one key on a terminal
@@ -13,7 +13,6 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +24,7 @@
 
 #include "console.h"
 #include "locale_name.h"
+#include "stream_posix.h"
 #include "terminal_wait_posix.h"
 
 namespace {
@@ -51,7 +51,7 @@ iconv_t gbk_to_utf8 = reinterpret_cast<iconv_t>(-1);
 // The write function of the converting stream. A byte that is not GBK, or a
 // lead byte cut off at the end of a buffer (a line longer than the stream's
 // buffer), goes out as it is.
-ssize_t write_converted(void*, const char* data, size_t size) {
+ssize_t write_converted(const char* data, size_t size) {
   char* in = const_cast<char*>(data);
   size_t in_left = size;
   bool written = true;
@@ -72,23 +72,24 @@ ssize_t write_converted(void*, const char* data, size_t size) {
   return written ? static_cast<ssize_t>(size) : -1;
 }
 
-// A locale that is named but not installed here (one forwarded by ssh, say)
-// cannot be loaded; the codeset its name states still tells what the
-// terminal reads.
+// With no locale named at all (a container's shell, env -i), the terminal is
+// taken to read UTF-8, as today's terminals do; whoever names C or POSIX gets
+// the bytes. A locale that is named but not installed here (one forwarded by
+// ssh, say) cannot be loaded; the codeset its name states still tells what
+// the terminal reads.
 bool locale_uses_utf8() {
-  if (std::setlocale(LC_CTYPE, "") == nullptr) {
-    const char* name = ctype_locale_name();
-    return name != nullptr && names_utf8(name);
-  }
+  const char* name = ctype_locale_name();
+  if (name == nullptr) return true;
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return names_utf8(name);
   return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
+
+constexpr StreamFunctions kConverting{nullptr, write_converted};
 
 void convert_output_to_utf8() {
   gbk_to_utf8 = iconv_open("UTF-8", "GBK");
   if (gbk_to_utf8 == reinterpret_cast<iconv_t>(-1)) return;
-  cookie_io_functions_t io{};
-  io.write = write_converted;
-  FILE* converted = fopencookie(nullptr, "w", io);
+  FILE* converted = open_stream(kConverting, "w");
   if (converted == nullptr) return;
   std::setvbuf(converted, nullptr, _IOLBF, BUFSIZ);
   stdout = converted;
@@ -99,21 +100,20 @@ void convert_output_to_utf8() {
 // Reads standard input, waiting where it is non-blocking. A terminal left
 // non-blocking by an earlier program would make every read fail at once;
 // standard input is then replaced by a stream that reads with this.
-ssize_t read_waiting(void*, char* buffer, size_t size) {
+ssize_t read_waiting(char* buffer, size_t size) {
   for (;;) {
     const ssize_t n = read(STDIN_FILENO, buffer, size);
     if (n >= 0 || (errno != EAGAIN && errno != EINTR)) return n;
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    poll(&input, 1, -1);
+    wait_for_input(-1);
   }
 }
+
+constexpr StreamFunctions kWaiting{read_waiting, nullptr};
 
 void make_terminal_input_wait() {
   const int flags = fcntl(STDIN_FILENO, F_GETFL);
   if (flags < 0 || (flags & O_NONBLOCK) == 0) return;
-  cookie_io_functions_t io{};
-  io.read = read_waiting;
-  FILE* waiting = fopencookie(nullptr, "r", io);
+  FILE* waiting = open_stream(kWaiting, "r");
   if (waiting != nullptr) stdin = waiting;
 }
 
@@ -130,7 +130,7 @@ void show_pause_text() {
 void wait_for_byte() {
   show_pause_text();
   char byte;
-  read_waiting(nullptr, &byte, 1);
+  read_waiting(&byte, 1);
 }
 
 }  // namespace

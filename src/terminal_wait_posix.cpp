@@ -21,11 +21,17 @@
 //
 // Signal handlers only put the modes back or note a request; all the rest
 // happens here, outside them. Ctrl+Z is let through only while the wait is
-// idle in ppoll, so that no request is noticed late.
+// idle in pselect, so that no request is noticed late.
+//
+// The signals that end the program are POSIX's, and besides them those that
+// this system's <signal.h> has and ends a process with (Linux's SIGSTKFLT,
+// SIGPWR and real-time signals, SIGEMT of macOS and the BSDs). A signal whose
+// default is to be ignored (SIGWINCH, SIGCHLD, SIGURG, SIGINFO, and SIGIO on
+// macOS and the BSDs) is never caught: the wait goes on through it.
 
 #include "terminal_wait_posix.h"
 
-#include <poll.h>
+#include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -37,14 +43,30 @@ namespace {
 termios saved_modes;  // the terminal as it was when the wait began
 
 // Signals whose default action ends the program, besides the real-time ones.
+// SIGPOLL is POSIX's name of Linux's SIGIO (macOS names it only in a strict
+// POSIX build, as SIGEMT); NetBSD's SIGPWR is ignored by default.
 constexpr int kEndingSignals[] = {
-    SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
-    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
-    SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#if defined(SIGPWR) && !defined(__NetBSD__)
+    SIGPWR,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
 };
 
-struct sigaction saved_actions[NSIG];
-bool caught[NSIG];
+// Above the highest signal number of Linux (64) and of FreeBSD (128), whose
+// NSIG does not count its real-time signals.
+constexpr int kSignalSlots = 129;
+struct sigaction saved_actions[kSignalSlots];
+bool caught[kSignalSlots];
 
 volatile sig_atomic_t stop_requested = 0;
 volatile sig_atomic_t continued = 0;
@@ -93,8 +115,10 @@ void set_handler(int sig, void (*handler)(int), int flags) {
   sigaction(sig, &act, nullptr);
 }
 
-// Takes over sig for the wait, unless the program was started to ignore it.
+// Takes over sig for the wait, unless the program was started to ignore it
+// (or has taken it over already: one signal may have two names).
 void catch_signal(int sig, void (*handler)(int), int flags) {
+  if (sig <= 0 || sig >= kSignalSlots || caught[sig]) return;
   sigaction(sig, nullptr, &saved_actions[sig]);
   caught[sig] = saved_actions[sig].sa_handler != SIG_IGN;
   if (caught[sig]) set_handler(sig, handler, flags);
@@ -104,13 +128,15 @@ void catch_signals() {
   // sa_flags is an int; glibc's SA_RESETHAND is an unsigned constant.
   constexpr int kOnce = static_cast<int>(SA_RESETHAND);
   for (int sig : kEndingSignals) catch_signal(sig, restore_and_end, kOnce);
+#ifdef SIGRTMIN
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) catch_signal(sig, restore_and_end, kOnce);
+#endif
   catch_signal(SIGTSTP, note_stop, 0);
   catch_signal(SIGCONT, note_continue, 0);
 }
 
 void release_signals() {
-  for (int sig = 1; sig < NSIG; ++sig) {
+  for (int sig = 1; sig < kSignalSlots; ++sig) {
     if (caught[sig]) sigaction(sig, &saved_actions[sig], nullptr);
     caught[sig] = false;
   }
@@ -140,8 +166,7 @@ bool stop_here(const sigset_t& open) {
 // 50 ms. A stream that never pauses is cut off after about a second.
 void drop_the_rest_of_the_burst() {
   for (int i = 0; i < 20; ++i) {
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (poll(&input, 1, 50) <= 0) return;
+    if (wait_for_input(50) <= 0) return;
     char bytes[256];
     if (read(STDIN_FILENO, bytes, sizeof bytes) <= 0) return;
   }
@@ -168,8 +193,7 @@ void read_one_key(const termios& keys, void (*show)(), const sigset_t& open) {
       show();
       shown = true;
     }
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (ppoll(&input, 1, nullptr, &open) < 0) continue;  // a signal: look again
+    if (wait_for_input(-1, &open) < 0) continue;  // a signal: look again
     char bytes[256];
     const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -179,6 +203,15 @@ void read_one_key(const termios& keys, void (*show)(), const sigset_t& open) {
 }
 
 }  // namespace
+
+int wait_for_input(int timeout_ms, const sigset_t* mask) {
+  fd_set input;
+  FD_ZERO(&input);
+  FD_SET(STDIN_FILENO, &input);
+  timespec limit{timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1000000};
+  return pselect(STDIN_FILENO + 1, &input, nullptr, nullptr, timeout_ms < 0 ? nullptr : &limit,
+                 mask);
+}
 
 bool wait_for_key_on_terminal(void (*show)()) {
   // isatty first: the program has already called it, so redirected input,
@@ -193,7 +226,7 @@ bool wait_for_key_on_terminal(void (*show)()) {
   sigset_t stop_signal;
   sigemptyset(&stop_signal);
   sigaddset(&stop_signal, SIGTSTP);
-  sigset_t open;  // the mask as it was, which the wait lets through in ppoll
+  sigset_t open;  // the mask as it was, which the wait lets through in pselect
   sigprocmask(SIG_BLOCK, &stop_signal, &open);
   catch_signals();
 

@@ -1,16 +1,16 @@
 #include "terminal_session.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/select.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "run_program.h"
 
@@ -29,10 +29,20 @@ std::chrono::milliseconds until(std::chrono::steady_clock::time_point deadline) 
                                                                std::chrono::steady_clock::now());
 }
 
+// Whether fd has something to read within the limit. select, not poll: on
+// macOS poll does not work on terminals.
+bool readable_within(int fd, std::chrono::milliseconds limit) {
+  fd_set fds;
+  FD_ZERO(&fds);
+  FD_SET(fd, &fds);
+  const auto ms = limit.count() > 0 ? limit.count() : 0;
+  timeval tv{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>(ms % 1000 * 1000)};
+  return select(fd + 1, &fds, nullptr, nullptr, &tv) > 0;
+}
+
 // Reads what fd offers within the limit; an empty string when nothing came.
 std::string read_within(int fd, std::chrono::milliseconds limit) {
-  pollfd pfd{fd, POLLIN, 0};
-  if (poll(&pfd, 1, static_cast<int>(limit.count())) <= 0) return {};
+  if (!readable_within(fd, limit)) return {};
   char buf[4096];
   const ssize_t n = read(fd, buf, sizeof buf);
   return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
@@ -57,10 +67,15 @@ void exec_program(const Start& start, int slave) {
   }
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
-  unsetenv("LC_ALL");
-  unsetenv("LC_CTYPE");
-  setenv("LANG", start.lang, 1);
-  if (start.lc_all != nullptr) setenv("LC_ALL", start.lc_all, 1);
+  const std::pair<const char*, const char*> locale[] = {
+      {"LC_ALL", start.lc_all}, {"LC_CTYPE", start.lc_ctype}, {"LANG", start.lang}};
+  for (const auto& [name, value] : locale) {
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
   const std::string path = program_path();
   execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
   _exit(127);
@@ -93,8 +108,7 @@ void report(int fd, char kind, int number) {
 
   bool job_ended = false;
   for (;;) {
-    pollfd pfd{control, POLLIN, 0};
-    if (poll(&pfd, 1, 5) > 0) {
+    if (readable_within(control, 5ms)) {
       char cmd[2];
       if (read(control, cmd, 2) != 2) {  // the test has finished with us
         kill(-job, SIGKILL);
@@ -129,12 +143,22 @@ void report(int fd, char kind, int number) {
   }
 }
 
+// A new pseudo-terminal by POSIX's functions (openpty is in a different
+// header on every system): its master, and its slave, opened as no process's
+// controlling terminal.
+bool open_pseudo_terminal(int& master, int& slave) {
+  master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
+  const char* name = ptsname(master);
+  slave = name != nullptr ? open(name, O_RDWR | O_NOCTTY) : -1;
+  return slave >= 0;
+}
+
 }  // namespace
 
 TerminalSession::TerminalSession(const Start& start) {
   int control[2], reports[2];
-  if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0 || pipe(control) != 0 ||
-      pipe(reports) != 0) {
+  if (!open_pseudo_terminal(master_, slave_) || pipe(control) != 0 || pipe(reports) != 0) {
     return;
   }
   tcgetattr(slave_, &modes_before_);
@@ -194,8 +218,7 @@ JobEvent TerminalSession::next_event(std::chrono::milliseconds limit) {
   while (line.empty() || line.back() != '\n') {
     const auto left = until(deadline);
     if (left.count() <= 0) return {};
-    pollfd pfd{report_, POLLIN, 0};
-    if (poll(&pfd, 1, static_cast<int>(left.count())) <= 0) continue;
+    if (!readable_within(report_, left)) continue;
     char ch;
     if (read(report_, &ch, 1) != 1) return {};
     line += ch;

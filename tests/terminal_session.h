@@ -14,8 +14,10 @@
 #include <string>
 
 struct Start {
+  // The locale variables the program is started with; each unset when null.
   const char* lang = "C.UTF-8";
-  const char* lc_all = nullptr;  // unset when null, as LC_CTYPE always is
+  const char* lc_all = nullptr;
+  const char* lc_ctype = nullptr;
   // bash and zsh put their own terminal modes back when a job stops or ends;
   // dash does not.
   bool shell_repairs_modes = false;

@@ -64,10 +64,11 @@ Start with(bool Start::*option) {
 Start like_bash() {
   return with(&Start::shell_repairs_modes);
 }
-Start in_locale(const char* lang, const char* lc_all = nullptr) {
+Start in_locale(const char* lang, const char* lc_all = nullptr, const char* lc_ctype = nullptr) {
   Start s;
   s.lang = lang;
   s.lc_all = lc_all;
+  s.lc_ctype = lc_ctype;
   return s;
 }
 
@@ -223,6 +224,35 @@ const std::vector<PauseCase> kPauseCases = {
      "3 1 2\n",
      {typed("x")},
      kExitsWithZero},
+    // An empty variable counts as unset; LC_ALL before LC_CTYPE.
+    {"lc_all_empty_over_lang_utf8",
+     in_locale("de_DE.UTF-8", ""),
+     false,
+     "3 1 2\n",
+     {typed("x")},
+     kExitsWithZero},
+    {"lc_all_utf8_over_lc_ctype_gbk",
+     in_locale("xx_YY", "de_DE.UTF-8", "zh_CN.GBK"),
+     false,
+     "3 1 2\n",
+     {typed("x")},
+     kExitsWithZero},
+    {"lc_all_gbk_over_lc_ctype_utf8",
+     in_locale("de_DE.UTF-8", "zh_CN.GBK", "de_DE.UTF-8"),
+     true,
+     "3 1 2\n",
+     {typed("x")},
+     kExitsWithZero},
+    // No locale at all (a container's shell, env -i) is a UTF-8 terminal;
+    // whoever names C or POSIX gets the bytes.
+    {"no_locale_at_all", in_locale(nullptr), false, "3 1 2\n", {typed("x")}, kExitsWithZero},
+    {"only_empty_locale_variables",
+     in_locale("", "", ""),
+     false,
+     "3 1 2\n",
+     {typed("x")},
+     kExitsWithZero},
+    {"posix_locale_gets_gbk", in_locale("POSIX"), true, "3 1 2\n", {typed("x")}, kExitsWithZero},
 
     // Typing fast: keys typed before the pause showed do not end it; the key
     // that ends it takes the rest of its burst along.
@@ -288,12 +318,26 @@ const std::vector<PauseCase> kPauseCases = {
     {"sigusr1", like_dash(), false, "3 1 2\n", {send(SIGUSR1)}, killed_by(SIGUSR1)},
     {"sigusr2", like_dash(), false, "3 1 2\n", {send(SIGUSR2)}, killed_by(SIGUSR2)},
     {"sigalrm", like_dash(), false, "3 1 2\n", {send(SIGALRM)}, killed_by(SIGALRM)},
+#ifdef SIGRTMIN
     {"realtime_signal",
      like_dash(),
      false,
      "3 1 2\n",
      {send(SIGRTMIN + 2)},
      killed_by(SIGRTMIN + 2)},
+#endif
+#ifdef SIGPWR
+    {"sigpwr", like_dash(), false, "3 1 2\n", {send(SIGPWR)}, killed_by(SIGPWR)},
+#endif
+    // Signals that are ignored by default (a resized window, a child that
+    // ended) change nothing: the pause still waits, keys unechoed.
+    {"window_resized",
+     like_dash(),
+     false,
+     "3 1 2\n",
+     {send(SIGWINCH), kWaits, kNothingShown, typed("x")},
+     kExitsWithZero},
+    {"sigchld", like_dash(), false, "3 1 2\n", {send(SIGCHLD), kWaits, typed("x")}, kExitsWithZero},
     {"hangup_ignored_as_by_nohup",
      with(&Start::hangup_ignored),
      false,
