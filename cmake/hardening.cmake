@@ -9,8 +9,12 @@
 #
 # The caller's flags win: a packager's CXXFLAGS that define or undefine
 # _FORTIFY_SOURCE (Debian sets 2, Arch and Ubuntu 3) keep their level.
+#
+# A flag is used only where the compiler takes it without a word: Clang
+# accepts -fstack-clash-protection for macOS and ignores it with a warning.
+# The -z options are the ELF linkers' (Apple's linker refuses them).
 
-include(CheckCXXCompilerFlag)
+include(CheckCXXSourceCompiles)
 include(CheckLinkerFlag)
 include(CheckPIESupported)
 
@@ -19,7 +23,9 @@ set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
 foreach(flag IN ITEMS -fstack-protector-strong -fstack-clash-protection -fcf-protection)
   string(MAKE_C_IDENTIFIER "SORT3_HAS${flag}" has_flag)
-  check_cxx_compiler_flag(${flag} ${has_flag})
+  set(CMAKE_REQUIRED_FLAGS ${flag})
+  check_cxx_source_compiles("int main() { return 0; }" ${has_flag} FAIL_REGEX "[Ww]arning")
+  unset(CMAKE_REQUIRED_FLAGS)
   if(${has_flag})
     target_compile_options(sort3_options INTERFACE ${flag})
   endif()
@@ -32,7 +38,9 @@ if(NOT CMAKE_CXX_FLAGS MATCHES "_FORTIFY_SOURCE")
     "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
 endif()
 
-check_linker_flag(CXX "LINKER:-z,relro" SORT3_HAS_RELRO)
-if(SORT3_HAS_RELRO)
-  target_link_options(sort3_options INTERFACE "LINKER:-z,relro")
+if(CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF")
+  check_linker_flag(CXX "LINKER:-z,relro" SORT3_HAS_RELRO)
+  if(SORT3_HAS_RELRO)
+    target_link_options(sort3_options INTERFACE "LINKER:-z,relro")
+  endif()
 endif()

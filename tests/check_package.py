@@ -11,6 +11,7 @@ Every failure is printed; the exit status is 1 if there was any.
 import gzip
 import io
 import os
+import re
 import subprocess
 import sys
 import tarfile
@@ -126,7 +127,8 @@ def check_deb(path, version):
 
 def check_tgz(path, version):
     top = os.path.basename(path).removesuffix(".tar.gz")
-    check(top.startswith(f"sort3-{version}-linux-"), f"{top}: not sort3-{version}-linux-ARCH")
+    check(re.fullmatch(rf"sort3-{re.escape(version)}-(linux|macos|freebsd|netbsd|openbsd)-\w+", top),
+          f"{top}: not sort3-{version}-SYSTEM-ARCH")
     with tarfile.open(path) as tar:
         check_linux_tree(tar_files(tar), f"{top}/", version)
 
