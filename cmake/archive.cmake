@@ -1,21 +1,38 @@
 # Run by CPack after it has written each package, before it copies it out of
-# its working folder: writes every .tar.gz (GNU tar and gzip) and .zip
-# (Info-ZIP) again from the same staged folder. CMake before 4.3 records the
-# builder's user and group in archives; here every entry is owned by root,
-# with modes 644 and 755 whatever the builder's umask, in name order, so that
-# the bytes do not depend on who builds the package or where. The times are
-# the staged files' own (SOURCE_DATE_EPOCH, where it is set).
+# its working folder: writes every .tar.gz (GNU tar or bsdtar, and gzip) and
+# .zip (Info-ZIP) again from the same staged folder. CMake before 4.3 records
+# the builder's user and group in archives; here every entry is owned by
+# root, with modes 644 and 755 whatever the builder's umask, in name order,
+# so that the bytes do not depend on who builds the package or where. The
+# times are the staged files' own (SOURCE_DATE_EPOCH, where it is set).
+# CPACK_SORT3_TAR and CPACK_SORT3_TAR_KIND (gnu or bsd) name the tar program;
+# without one, the .tar.gz stays as CPack wrote it.
 cmake_path(GET CPACK_TEMPORARY_DIRECTORY PARENT_PATH top)
 cmake_path(GET CPACK_TEMPORARY_DIRECTORY FILENAME folder)
 
 foreach(archive IN LISTS CPACK_PACKAGE_FILES)
-  if(archive MATCHES "\\.tar\\.gz$")
-    find_program(TAR NAMES gtar tar REQUIRED)
+  if(archive MATCHES "\\.tar\\.gz$" AND CPACK_SORT3_TAR)
     find_program(GZIP gzip REQUIRED)
     file(REMOVE "${archive}")
+    if(CPACK_SORT3_TAR_KIND STREQUAL "gnu")
+      set(create --create --file=- --format=gnu --sort=name --owner=root:0 --group=root:0
+                 --mode=u=rwX,go=rX "${folder}")
+    else()
+      # bsdtar has no sorting and no mode option: the modes are set on the
+      # staged files, and the entries are named one by one, in order.
+      execute_process(COMMAND chmod -R u=rwX,go=rX "${folder}" WORKING_DIRECTORY "${top}"
+                      COMMAND_ERROR_IS_FATAL ANY)
+      file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE "${top}"
+           "${CPACK_TEMPORARY_DIRECTORY}/*")
+      list(SORT entries)
+      list(PREPEND entries "${folder}")
+      list(JOIN entries "\n" entries)
+      file(WRITE "${top}/${folder}.entries" "${entries}\n")
+      set(create -c -f - -n -T "${folder}.entries" --format=gnutar --uid=0 --gid=0 --uname=root
+                 --gname=root)
+    endif()
     execute_process(
-      COMMAND "${TAR}" --create --file=- --format=gnu --sort=name --owner=root:0 --group=root:0
-              --mode=u=rwX,go=rX "${folder}"
+      COMMAND "${CPACK_SORT3_TAR}" ${create}
       COMMAND "${GZIP}" -9 -n
       WORKING_DIRECTORY "${top}" OUTPUT_FILE "${archive}" COMMAND_ERROR_IS_FATAL ANY)
   elseif(archive MATCHES "\\.zip$")
