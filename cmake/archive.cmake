@@ -7,6 +7,12 @@
 # times are the staged files' own (SOURCE_DATE_EPOCH, where it is set).
 # CPACK_SORT3_TAR and CPACK_SORT3_TAR_KIND (gnu or bsd) name the tar program;
 # without one, the .tar.gz stays as CPack wrote it.
+#
+# The .deb keeps CPack's archives but for its control file's Installed-Size:
+# CPack adds up the sizes the file system gives the staged files and folders,
+# and a folder's size differs from one file system to the next (4 KiB on
+# ext4, far less on a tmpfs). It is counted again as dpkg-gencontrol counts
+# it: each file's size in KiB, rounded up, and 1 KiB for each folder.
 cmake_path(GET CPACK_TEMPORARY_DIRECTORY PARENT_PATH top)
 cmake_path(GET CPACK_TEMPORARY_DIRECTORY FILENAME folder)
 
@@ -35,6 +41,52 @@ foreach(archive IN LISTS CPACK_PACKAGE_FILES)
       COMMAND "${CPACK_SORT3_TAR}" ${create}
       COMMAND "${GZIP}" -9 -n
       WORKING_DIRECTORY "${top}" OUTPUT_FILE "${archive}" COMMAND_ERROR_IS_FATAL ANY)
+  elseif(archive MATCHES "\\.deb$" AND CPACK_SORT3_TAR_KIND STREQUAL "gnu")
+    # The staged tree beside CPack's own files (control, md5sums, the archives).
+    file(GLOB staged LIST_DIRECTORIES true RELATIVE "${CPACK_TEMPORARY_DIRECTORY}"
+         "${CPACK_TEMPORARY_DIRECTORY}/*")
+    list(FILTER staged EXCLUDE REGEX "^(control|md5sums|debian-binary|(control|data)\\.tar\\..*)$")
+    list(TRANSFORM staged PREPEND "${CPACK_TEMPORARY_DIRECTORY}/")
+    foreach(path IN LISTS staged)
+      if(IS_DIRECTORY "${path}")
+        file(GLOB_RECURSE below LIST_DIRECTORIES true "${path}/*")
+        list(APPEND staged ${below})
+      endif()
+    endforeach()
+    set(kib 0)
+    foreach(path IN LISTS staged)
+      if(IS_DIRECTORY "${path}")
+        math(EXPR kib "${kib} + 1")
+      else()
+        file(SIZE "${path}" size)
+        math(EXPR kib "${kib} + (${size} + 1023) / 1024")
+      endif()
+    endforeach()
+    set(work "${top}/deb-control")
+    file(REMOVE_RECURSE "${work}")
+    file(MAKE_DIRECTORY "${work}/control")
+    find_program(AR NAMES ar REQUIRED)
+    execute_process(COMMAND "${AR}" x "${archive}" WORKING_DIRECTORY "${work}"
+                    COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND "${CPACK_SORT3_TAR}" -xzf ../control.tar.gz
+                    WORKING_DIRECTORY "${work}/control" COMMAND_ERROR_IS_FATAL ANY)
+    file(READ "${work}/control/control" control)
+    string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\nInstalled-Size: ${kib}\n" control
+           "${control}")
+    file(WRITE "${work}/control/control" "${control}")
+    find_program(GZIP gzip REQUIRED)
+    # The members in CPack's order, with its time (the md5sums' own).
+    execute_process(
+      COMMAND "${CPACK_SORT3_TAR}" --create --file=- --format=gnu --owner=root:0 --group=root:0
+              --mode=u=rw,go=r --mtime=./md5sums ./md5sums ./control
+      COMMAND "${GZIP}" -9 -n
+      WORKING_DIRECTORY "${work}/control" OUTPUT_FILE "${work}/control.tar.gz"
+      COMMAND_ERROR_IS_FATAL ANY)
+    file(GLOB data RELATIVE "${work}" "${work}/data.tar.*")
+    file(REMOVE "${archive}")
+    execute_process(COMMAND "${AR}" rcD "${archive}" debian-binary control.tar.gz ${data}
+                    WORKING_DIRECTORY "${work}" COMMAND_ERROR_IS_FATAL ANY)
+    file(REMOVE_RECURSE "${work}")
   elseif(archive MATCHES "\\.zip$")
     # Files only: a folder entry would carry the staging folder's mode. -X
     # leaves out the owner and the extra time fields; times are stored as UTC.

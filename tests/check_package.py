@@ -123,6 +123,10 @@ def check_deb(path, version):
     check(description.count("\n ") >= 2, "control: no extended description")
     with tarfile.open(fileobj=io.BytesIO(data)) as tar:
         check_linux_tree(tar_files(tar), "usr/", version)
+        # As dpkg-gencontrol counts it, whatever file system the package was built on.
+        kib = sum(1 if m.isdir() else (m.size + 1023) // 1024
+                  for m in tar.getmembers() if m.name not in (".", "./"))
+    check(f"\nInstalled-Size: {kib}\n" in fields, f"control: Installed-Size is not {kib}")
 
 
 def check_tgz(path, version):
