@@ -5,10 +5,16 @@
 # must show the texts as readable Chinese, the sorted numbers and the command
 # interpreter's pause message, and the program must wait at the pause until a
 # key is sent.
-# Usage: console_under_wine.sh WINE SORT3_EXE
+#
+# With --stand-in, the prefix's system32\cmd.exe is the stand-in interpreter
+# (WINEDLLOVERRIDES=cmd.exe=n): on a console the pause must start it as
+# "cmd.exe /d /c pause" (never /u), its output the console itself rather than
+# a pipe of the program's that passes it on.
+# Usage: console_under_wine.sh WINE SORT3_EXE [--stand-in]
 set -u
 wine=$1
 program=$2
+mode=${3:-}
 windows_program="Z:${program//\//\\}"
 export LANG=C.UTF-8
 unset LC_ALL LC_CTYPE
@@ -90,6 +96,37 @@ try() {
   [ "$(cat "$work/status")" = 0 ] || { fail "exit status $(cat "$work/status")"; return; }
   echo "ok ($how): readable Chinese, the pause message, waits for a key"
 }
+
+# The pause's interpreter as the stand-in records it, sort3.exe started from
+# the terminal.
+recorded() {
+  how="the stand-in's record"
+  local system="$WINEPREFIX/drive_c/windows/syswow64"
+  [ -d "$system" ] || system="$WINEPREFIX/drive_c/windows/system32"
+  rm -f "$system/cmd.exe.ran" "$system/cmd.exe.output" "$work/status"
+  socket=sort3-test-$$-recorded
+  tmux_ new-session -d -s run -x 100 -y 20 -c "$work" \
+    "$(printf '%q %q' "$wine" "$program"); echo \$? > $(printf %q "$work/status"); sleep 60" ||
+    { fail "tmux did not start"; return; }
+  wait_for "分别输入a,b,c三数值" || { fail "no readable prompt"; return; }
+  tmux_ send-keys -t run "3 1 2" Enter
+  wait_for "stand-in ran" || { fail "the stand-in's words are not on the console"; return; }
+  for _ in $(seq 300); do
+    [ -s "$work/status" ] && break
+    sleep 0.1
+  done
+  [ "$(cat "$work/status" 2>/dev/null)" = 0 ] || { fail "no exit status 0"; return; }
+  [ "$(cat "$system/cmd.exe.ran" 2>/dev/null)" = "cmd.exe /d /c pause" ] ||
+    { fail "the interpreter's command line: $(cat "$system/cmd.exe.ran" 2>&1)"; return; }
+  [ "$(cat "$system/cmd.exe.output")" = console ] ||
+    { fail "the interpreter's output: $(cat "$system/cmd.exe.output")"; return; }
+  echo "ok ($how): cmd.exe /d /c pause, writing to the console itself"
+}
+
+if [ "$mode" = --stand-in ]; then
+  recorded
+  exit $failed
+fi
 
 try "started from the terminal" "$(printf '%q %q' "$wine" "$program")"
 # Typed at the prompt as a user types it, the path in quotes: Wine would hand

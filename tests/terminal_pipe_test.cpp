@@ -193,6 +193,11 @@ const std::vector<LocaleRow> kLocaleRows = {
     {"zh_cn_gbk", {"LANG=zh_CN.GBK"}, false, false},
     {"lc_all_gb18030_over_utf8", {"LC_ALL=zh_CN.GB18030", "LANG=zh_CN.UTF-8"}, false, false},
     {"lc_ctype_utf8_over_gbk", {"LC_CTYPE=C.UTF-8", "LANG=zh_CN.GBK"}, true, false},
+    // An empty variable counts as unset; LC_ALL comes before LC_CTYPE.
+    {"lc_all_empty_over_gbk", {"LC_ALL=", "LANG=zh_CN.GBK"}, false, false},
+    {"lc_all_empty_over_utf8", {"LC_ALL=", "LANG=zh_CN.UTF-8"}, true, false},
+    {"lc_all_utf8_over_lc_ctype_gbk", {"LC_ALL=C.UTF-8", "LC_CTYPE=zh_CN.GBK"}, true, false},
+    {"lc_all_gbk_over_lc_ctype_utf8", {"LC_ALL=zh_CN.GBK", "LC_CTYPE=C.UTF-8"}, false, false},
 };
 
 std::vector<TerminalCase> terminal_cases() {
@@ -208,6 +213,19 @@ std::vector<TerminalCase> terminal_cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, InTerminal, testing::ValuesIn(terminal_cases()), CaseName());
+
+// Two lines typed at the pause, as when Enter is pressed twice: the first
+// ends the pause and is read to its end; the second is the shell's.
+TEST(AtThePause, SecondLineTypedIsLeftForTheShell) {
+  for (const PipeFamily& family : {kMsys, kCygwin}) {
+    SCOPED_TRACE(family.name);
+    const Session s = run_on_pipes(family, {"LANG=zh_CN.UTF-8"}, "abc\ndef\n");
+    ASSERT_TRUE(s.started);
+    EXPECT_TRUE(s.paused) << s.out;
+    EXPECT_EQ(s.status, 0u);
+    EXPECT_EQ(s.left, 4u) << "not just \"def\\n\" left for the shell";
+  }
+}
 
 // The command line the interpreter is started with, as the stand-in in the
 // system folder records it. Run with WINEDLLOVERRIDES=cmd.exe=n, so that Wine
