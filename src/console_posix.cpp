@@ -2,8 +2,8 @@
 //
 // Output: the GBK bytes go out as they are, except to a terminal whose locale
 // uses UTF-8, or that has no locale at all, where standard output is replaced
-// by a line-buffered stream that converts them with iconv. A write that fails (a full disk, a
-// file-size limit, a reader that has gone) never ends the run.
+// by a line-buffered stream that converts them with iconv. A write that fails
+// (a full disk, a file-size limit, a reader that has gone) never ends the run.
 //
 // Pause: /bin/sh has no "pause" command, so the program carries it out itself,
 // with no shell: it shows the message, waits for one key on a terminal
