@@ -74,8 +74,10 @@ std::string program_path() {
   return other != nullptr && *other != '\0' ? other : SORT3_PROGRAM;
 }
 
-bool can_provide(Stdout) {
-  return true;
+// Every kind here, but a full disk only where /dev/full stands for one (Linux;
+// macOS has none).
+bool can_provide(Stdout out) {
+  return out != Stdout::full || access("/dev/full", W_OK) == 0;
 }
 
 std::string as_written(const std::string& lines) {
