@@ -16,13 +16,19 @@
 cmake_path(GET CPACK_TEMPORARY_DIRECTORY PARENT_PATH top)
 cmake_path(GET CPACK_TEMPORARY_DIRECTORY FILENAME folder)
 
+# Each tar's way of making every entry root's.
+if(CPACK_SORT3_TAR_KIND STREQUAL "gnu")
+  set(as_root --format=gnu --owner=root:0 --group=root:0)
+else()
+  set(as_root --format=gnutar --uid=0 --gid=0 --uname=root --gname=root)
+endif()
+
 foreach(archive IN LISTS CPACK_PACKAGE_FILES)
   if(archive MATCHES "\\.tar\\.gz$" AND CPACK_SORT3_TAR)
     find_program(GZIP gzip REQUIRED)
     file(REMOVE "${archive}")
     if(CPACK_SORT3_TAR_KIND STREQUAL "gnu")
-      set(create --create --file=- --format=gnu --sort=name --owner=root:0 --group=root:0
-                 --mode=u=rwX,go=rX "${folder}")
+      set(create -c -f - ${as_root} --sort=name --mode=u=rwX,go=rX "${folder}")
     else()
       # bsdtar has no sorting and no mode option: the modes are set on the
       # staged files, and the entries are named one by one, in order.
@@ -34,14 +40,13 @@ foreach(archive IN LISTS CPACK_PACKAGE_FILES)
       list(PREPEND entries "${folder}")
       list(JOIN entries "\n" entries)
       file(WRITE "${top}/${folder}.entries" "${entries}\n")
-      set(create -c -f - -n -T "${folder}.entries" --format=gnutar --uid=0 --gid=0 --uname=root
-                 --gname=root)
+      set(create -c -f - ${as_root} -n -T "${folder}.entries")
     endif()
     execute_process(
       COMMAND "${CPACK_SORT3_TAR}" ${create}
       COMMAND "${GZIP}" -9 -n
       WORKING_DIRECTORY "${top}" OUTPUT_FILE "${archive}" COMMAND_ERROR_IS_FATAL ANY)
-  elseif(archive MATCHES "\\.deb$" AND CPACK_SORT3_TAR_KIND STREQUAL "gnu")
+  elseif(archive MATCHES "\\.deb$" AND CPACK_SORT3_TAR)
     # The staged tree beside CPack's own files (control, md5sums, the archives).
     file(GLOB staged LIST_DIRECTORIES true RELATIVE "${CPACK_TEMPORARY_DIRECTORY}"
          "${CPACK_TEMPORARY_DIRECTORY}/*")
@@ -75,10 +80,13 @@ foreach(archive IN LISTS CPACK_PACKAGE_FILES)
            "${control}")
     file(WRITE "${work}/control/control" "${control}")
     find_program(GZIP gzip REQUIRED)
-    # The members in CPack's order, with its time (the md5sums' own).
+    # The members in CPack's order, with its modes and its time (the md5sums' own).
+    execute_process(COMMAND chmod 644 md5sums control COMMAND_ERROR_IS_FATAL ANY
+                    WORKING_DIRECTORY "${work}/control")
+    execute_process(COMMAND touch -r md5sums control COMMAND_ERROR_IS_FATAL ANY
+                    WORKING_DIRECTORY "${work}/control")
     execute_process(
-      COMMAND "${CPACK_SORT3_TAR}" --create --file=- --format=gnu --owner=root:0 --group=root:0
-              --mode=u=rw,go=r --mtime=./md5sums ./md5sums ./control
+      COMMAND "${CPACK_SORT3_TAR}" -c -f - ${as_root} ./md5sums ./control
       COMMAND "${GZIP}" -9 -n
       WORKING_DIRECTORY "${work}/control" OUTPUT_FILE "${work}/control.tar.gz"
       COMMAND_ERROR_IS_FATAL ANY)
