@@ -47,23 +47,17 @@ foreach(archive IN LISTS CPACK_PACKAGE_FILES)
       COMMAND "${GZIP}" -9 -n
       WORKING_DIRECTORY "${top}" OUTPUT_FILE "${archive}" COMMAND_ERROR_IS_FATAL ANY)
   elseif(archive MATCHES "\\.deb$" AND CPACK_SORT3_TAR)
-    # The staged tree beside CPack's own files (control, md5sums, the archives).
-    file(GLOB staged LIST_DIRECTORIES true RELATIVE "${CPACK_TEMPORARY_DIRECTORY}"
+    # The staged tree, without CPack's own files beside it (control, md5sums,
+    # the archives).
+    file(GLOB_RECURSE staged LIST_DIRECTORIES true RELATIVE "${CPACK_TEMPORARY_DIRECTORY}"
          "${CPACK_TEMPORARY_DIRECTORY}/*")
     list(FILTER staged EXCLUDE REGEX "^(control|md5sums|debian-binary|(control|data)\\.tar\\..*)$")
-    list(TRANSFORM staged PREPEND "${CPACK_TEMPORARY_DIRECTORY}/")
-    foreach(path IN LISTS staged)
-      if(IS_DIRECTORY "${path}")
-        file(GLOB_RECURSE below LIST_DIRECTORIES true "${path}/*")
-        list(APPEND staged ${below})
-      endif()
-    endforeach()
     set(kib 0)
     foreach(path IN LISTS staged)
-      if(IS_DIRECTORY "${path}")
+      if(IS_DIRECTORY "${CPACK_TEMPORARY_DIRECTORY}/${path}")
         math(EXPR kib "${kib} + 1")
       else()
-        file(SIZE "${path}" size)
+        file(SIZE "${CPACK_TEMPORARY_DIRECTORY}/${path}" size)
         math(EXPR kib "${kib} + (${size} + 1023) / 1024")
       endif()
     endforeach()
