@@ -1,9 +1,15 @@
 // Console layer for Linux and other POSIX systems.
 //
 // Output: the GBK bytes go out as they are, except to a terminal whose locale
-// uses UTF-8, or that has no locale at all, where standard output is replaced
-// by a line-buffered stream that converts them with iconv. A write that fails
-// (a full disk, a file-size limit, a reader that has gone) never ends the run.
+// uses UTF-8, or that has no locale at all. There standard output becomes a
+// pipe of the program's own, and each console_flush passes what the pipe holds
+// on to the terminal, converted with iconv. The streams stay the C library's
+// own: stdin and stdout are never replaced, which no C library has to allow. A
+// write that fails (a full disk, a file-size limit, a reader that has gone)
+// never ends the run.
+//
+// Input: a terminal left non-blocking by an earlier program is opened again,
+// blocking, for this process alone.
 //
 // Pause: /bin/sh has no "pause" command, so the program carries it out itself,
 // with no shell: it shows the message, waits for one key on a terminal
@@ -19,12 +25,10 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "console.h"
 #include "locale_name.h"
-#include "stream_posix.h"
 #include "terminal_wait_posix.h"
 
 namespace {
@@ -47,59 +51,105 @@ bool write_all(int fd, const char* data, size_t size) {
 // ---- UTF-8 terminals ------------------------------------------------------
 
 iconv_t gbk_to_utf8 = reinterpret_cast<iconv_t>(-1);
+int terminal = -1;  // the terminal, where standard output is the pipe below
+int pending = -1;   // the pipe's other end: what the program wrote, not yet shown
 
-// The write function of the converting stream. A byte that is not GBK, or a
-// lead byte cut off at the end of a buffer (a line longer than the stream's
-// buffer), goes out as it is.
-ssize_t write_converted(const char* data, size_t size) {
-  char* in = const_cast<char*>(data);
+// Writes data to the terminal in UTF-8 and answers how many bytes at its end
+// were left: the first part of a character that the next piece completes. A
+// byte that is not GBK goes out as it is.
+size_t write_converted(char* data, size_t size) {
+  char* in = data;
   size_t in_left = size;
-  bool written = true;
-  while (in_left > 0 && written) {
-    char out[512];
+  while (in_left > 0) {
+    char out[1024];
     char* out_end = out;
     size_t out_left = sizeof out;
     const size_t r = iconv(gbk_to_utf8, &in, &in_left, &out_end, &out_left);
-    const bool stuck = r == static_cast<size_t>(-1) && errno != E2BIG;
-    written = write_all(STDOUT_FILENO, out, static_cast<size_t>(out_end - out));
-    if (stuck && written) {
-      written = write_all(STDOUT_FILENO, in, 1);
+    const int error = r == static_cast<size_t>(-1) ? errno : 0;
+    const size_t converted = static_cast<size_t>(out_end - out);
+    write_all(terminal, out, converted);
+    // EINVAL: a character cut off, whose rest the next piece has.
+    if (error != 0 && error != E2BIG && error != EILSEQ) break;
+    if (error == EILSEQ) {
+      write_all(terminal, in, 1);
       ++in;
       --in_left;
       iconv(gbk_to_utf8, nullptr, nullptr, nullptr, nullptr);
     }
   }
-  return written ? static_cast<ssize_t>(size) : -1;
+  return in_left;
+}
+
+// Everything the pipe holds, to the terminal. The pipe's end is non-blocking:
+// the loop ends when it is empty.
+void pass_on_pending() {
+  char bytes[1024];
+  size_t kept = 0;
+  for (;;) {
+    const ssize_t n = read(pending, bytes + kept, sizeof bytes - kept);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    const size_t size = kept + static_cast<size_t>(n);
+    kept = write_converted(bytes, size);
+    std::memmove(bytes, bytes + size - kept, kept);
+  }
+  if (kept > 0) write_all(terminal, bytes, kept);
 }
 
 // With no locale named at all (a container's shell, env -i), the terminal is
 // taken to read UTF-8, as today's terminals do; whoever names C or POSIX gets
-// the bytes. A locale that is named but not installed here (one forwarded by
-// ssh, say) cannot be loaded; the codeset its name states still tells what
-// the terminal reads.
+// the bytes. A codeset that the locale's name states decides by itself: a
+// locale forwarded by ssh may not be installed here, and some C libraries
+// (musl) load every name and answer UTF-8 for all. A name without one
+// (zh_CN) is as the C library has it.
 bool locale_uses_utf8() {
   const char* name = ctype_locale_name();
   if (name == nullptr) return true;
-  if (std::setlocale(LC_CTYPE, "") == nullptr) return names_utf8(name);
-  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  if (states_codeset(name)) return names_utf8(name);
+  return std::setlocale(LC_CTYPE, "") != nullptr && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
-constexpr StreamFunctions kConverting{nullptr, write_converted};
-
+// Standard output becomes a pipe that console_flush empties to the terminal.
+// Its writing end is non-blocking too, so that no write can ever wait for a
+// reader that is the program itself; the pipe holds far more than the texts
+// written between two flushes.
 void convert_output_to_utf8() {
   gbk_to_utf8 = iconv_open("UTF-8", "GBK");
   if (gbk_to_utf8 == reinterpret_cast<iconv_t>(-1)) return;
-  FILE* converted = open_stream(kConverting, "w");
-  if (converted == nullptr) return;
-  std::setvbuf(converted, nullptr, _IOLBF, BUFSIZ);
-  stdout = converted;
+  int ends[2];
+  if (pipe(ends) != 0) return;
+  terminal = dup(STDOUT_FILENO);
+  if (terminal < 0 || dup2(ends[1], STDOUT_FILENO) < 0) {
+    close(ends[0]);
+    close(ends[1]);
+    if (terminal >= 0) close(terminal);
+    terminal = -1;
+    return;
+  }
+  close(ends[1]);
+  pending = ends[0];
+  fcntl(pending, F_SETFL, fcntl(pending, F_GETFL) | O_NONBLOCK);
+  fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
 }
 
 // ---- Input ----------------------------------------------------------------
 
-// Reads standard input, waiting where it is non-blocking. A terminal left
-// non-blocking by an earlier program would make every read fail at once;
-// standard input is then replaced by a stream that reads with this.
+// A terminal left non-blocking by an earlier program would make every read
+// fail at once. The flag belongs to the open file description that the
+// program shares with the shell, so it is left as it is there: standard input
+// becomes a new, blocking, description of the same terminal, opened by its
+// name. Where the terminal has no name to open, the reads stay as they are.
+void make_terminal_input_wait() {
+  const int flags = fcntl(STDIN_FILENO, F_GETFL);
+  if (flags < 0 || (flags & O_NONBLOCK) == 0) return;
+  const char* name = ttyname(STDIN_FILENO);
+  const int reopened = name != nullptr ? open(name, O_RDONLY | O_NOCTTY) : -1;
+  if (reopened < 0) return;
+  dup2(reopened, STDIN_FILENO);
+  close(reopened);
+}
+
+// Reads standard input, waiting where it is non-blocking (a pipe left so).
 ssize_t read_waiting(char* buffer, size_t size) {
   for (;;) {
     const ssize_t n = read(STDIN_FILENO, buffer, size);
@@ -108,20 +158,11 @@ ssize_t read_waiting(char* buffer, size_t size) {
   }
 }
 
-constexpr StreamFunctions kWaiting{read_waiting, nullptr};
-
-void make_terminal_input_wait() {
-  const int flags = fcntl(STDIN_FILENO, F_GETFL);
-  if (flags < 0 || (flags & O_NONBLOCK) == 0) return;
-  FILE* waiting = open_stream(kWaiting, "r");
-  if (waiting != nullptr) stdin = waiting;
-}
-
 // ---- The pause ------------------------------------------------------------
 
 void show_pause_text() {
   std::fputs(kPauseText, stdout);
-  std::fflush(stdout);
+  console_flush();
 }
 
 // Redirected input: one more byte than the program has taken in so far (the
@@ -146,11 +187,12 @@ void console_open() {
 
 void console_flush() {
   std::fflush(stdout);
+  if (terminal >= 0) pass_on_pending();
 }
 
 void console_pause() {
   console_flush();
   if (!wait_for_key_on_terminal(show_pause_text)) wait_for_byte();
   std::printf("\n");
-  std::fflush(stdout);
+  console_flush();
 }

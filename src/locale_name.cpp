@@ -28,6 +28,10 @@ const char* ctype_locale_name() {
   return nullptr;
 }
 
+bool states_codeset(const char* name) {
+  return std::strchr(name, '.') != nullptr;
+}
+
 bool names_utf8(const char* name) {
   const char* dot = std::strchr(name, '.');
   if (dot == nullptr) return false;

@@ -8,6 +8,9 @@
 // none is.
 const char* ctype_locale_name();
 
+// Whether a locale name states a codeset at all ("zh_CN.GBK", not "zh_CN").
+bool states_codeset(const char* name);
+
 // Whether a locale name such as "zh_CN.UTF-8", "C.utf8" or "de_DE.UTF-8@euro"
 // states UTF-8 as its codeset (in any case).
 bool names_utf8(const char* name);

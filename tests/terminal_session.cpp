@@ -81,8 +81,8 @@ void exec_program(const Start& start, int slave) {
   _exit(127);
 }
 
-void report(int fd, char kind, int number) {
-  const std::string line = kind + std::to_string(number) + "\n";
+void report(int fd, char kind, int number, long cpu_ms = 0) {
+  const std::string line = kind + std::to_string(number) + " " + std::to_string(cpu_ms) + "\n";
   if (write(fd, line.data(), line.size()) < 0) _exit(1);
 }
 
@@ -137,9 +137,14 @@ void report(int fd, char kind, int number) {
     tcsetpgrp(slave, getpgrp());
     if (start.shell_repairs_modes) tcsetattr(slave, TCSADRAIN, &own_modes);
     job_ended = !WIFSTOPPED(status);
+    // The job is the shell's only child: what its children used is the job's.
+    rusage used{};
+    if (job_ended) getrusage(RUSAGE_CHILDREN, &used);
+    const long cpu_ms = (used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1000L +
+                        (used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1000L;
     if (WIFSTOPPED(status)) report(reports, 'S', WSTOPSIG(status));
-    if (WIFEXITED(status)) report(reports, 'X', WEXITSTATUS(status));
-    if (WIFSIGNALED(status)) report(reports, 'K', WTERMSIG(status));
+    if (WIFEXITED(status)) report(reports, 'X', WEXITSTATUS(status), cpu_ms);
+    if (WIFSIGNALED(status)) report(reports, 'K', WTERMSIG(status), cpu_ms);
   }
 }
 
@@ -223,14 +228,16 @@ JobEvent TerminalSession::next_event(std::chrono::milliseconds limit) {
     if (read(report_, &ch, 1) != 1) return {};
     line += ch;
   }
-  const int number = std::atoi(line.c_str() + 1);
+  char* rest = nullptr;
+  const int number = static_cast<int>(std::strtol(line.c_str() + 1, &rest, 10));
+  const long cpu_ms = std::strtol(rest, nullptr, 10);
   switch (line[0]) {
     case 'S':
       return {JobEvent::stopped, number};
     case 'X':
-      return {JobEvent::exited, number};
+      return {JobEvent::exited, number, cpu_ms};
     default:
-      return {JobEvent::killed, number};
+      return {JobEvent::killed, number, cpu_ms};
   }
 }
 
@@ -258,6 +265,10 @@ void TerminalSession::signal(int sig) {
 bool TerminalSession::modes_as_before() const {
   termios now{};
   return tcgetattr(slave_, &now) == 0 && same_modes(now, modes_before_);
+}
+
+bool TerminalSession::nonblocking() const {
+  return (fcntl(slave_, F_GETFL) & O_NONBLOCK) != 0;
 }
 
 std::string TerminalSession::left_for_shell() {

@@ -33,6 +33,9 @@ struct Start {
 struct JobEvent {
   enum Kind { none, stopped, exited, killed } kind = none;
   int number = 0;  // the stop signal, exit status or ending signal
+  // Once the job has exited or been killed: the processor time it took in
+  // all, user and system, in milliseconds.
+  long cpu_ms = 0;
 };
 
 class TerminalSession {
@@ -67,6 +70,9 @@ class TerminalSession {
 
   // Whether the terminal's modes are as they were before the program started.
   bool modes_as_before() const;
+  // Whether the terminal's open file description, which the shell shares with
+  // the program, is non-blocking.
+  bool nonblocking() const;
   // What the shell would read next, once the program has ended: the input
   // still queued on the terminal.
   std::string left_for_shell();

@@ -40,6 +40,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// musl loads every locale name and answers UTF-8 for all but C and POSIX.
+// It names itself in no macro: on Linux it is the C library that is not glibc.
+#if defined(__linux__) && !defined(__GLIBC__)
+constexpr bool kLoadsEveryLocaleName = true;
+#else
+constexpr bool kLoadsEveryLocaleName = false;
+#endif
+
 struct Texts {
   std::string opening, heading, pause;
 };
@@ -92,6 +100,9 @@ const Ending kExitsWithZero{false, 0};
 Ending killed_by(int sig) {
   return {true, sig};
 }
+
+// All the processor time a whole run may take, waits and all.
+constexpr std::chrono::milliseconds kMostProcessorTime = 100ms;
 
 // A phrase as an input method commits it: many characters in one write.
 const std::string kPhrase = "三数值从小到大排列为三数值从小到大排列为三数值从小到大排列为";
@@ -167,12 +178,17 @@ TEST_P(AtTheTerminal, ShowsTheDialogueWaitsAndLeavesTheTerminalAsItWas) {
   const JobEvent end = term.next_event();
   EXPECT_EQ(end.kind, c.ending.by_signal ? JobEvent::killed : JobEvent::exited);
   EXPECT_EQ(end.number, c.ending.number);
+  // The run waited at least 300 ms for the numbers and more for the key; a
+  // wait that spins instead would take that much processor time.
+  EXPECT_LT(end.cpu_ms, kMostProcessorTime.count()) << "the waits kept the processor busy";
   if (!c.ending.by_signal) {
     EXPECT_TRUE(term.wait_for_screen(t.pause + "\r\n", 2s))
         << "the key is echoed or the line is not ended:\n"
         << term.screen();
   }
   EXPECT_TRUE(term.modes_as_before()) << "the terminal's modes were not put back";
+  EXPECT_EQ(term.nonblocking(), c.start.nonblocking_terminal)
+      << "the program changed the open terminal that it shares with the shell";
   EXPECT_EQ(term.left_for_shell(), "") << "input was left for the shell";
 }
 
@@ -218,9 +234,20 @@ const std::vector<PauseCase> kPauseCases = {
      "3 1 2\n",
      {typed("x")},
      kExitsWithZero},
-    {"locale_without_codeset_gets_gbk",
+    {"gb2312_named", in_locale("zh_CN.GB2312"), true, "3 1 2\n", {typed("x")}, kExitsWithZero},
+    {"gb18030_named", in_locale("zh_CN.GB18030"), true, "3 1 2\n", {typed("x")}, kExitsWithZero},
+    // A name that states no codeset is as the C library has it: glibc and the
+    // BSDs know no xx_YY and have zh_CN, where installed, in GB2312; musl
+    // takes both, in UTF-8.
+    {"no_codeset_unknown_name",
      in_locale("xx_YY"),
-     true,
+     !kLoadsEveryLocaleName,
+     "3 1 2\n",
+     {typed("x")},
+     kExitsWithZero},
+    {"no_codeset_zh_cn",
+     in_locale("zh_CN"),
+     !kLoadsEveryLocaleName,
      "3 1 2\n",
      {typed("x")},
      kExitsWithZero},
@@ -276,6 +303,20 @@ const std::vector<PauseCase> kPauseCases = {
      "3 1 2\n",
      {typed(std::string(300, 'p')), kMoment, typed(std::string(300, 'q') + "\n")},
      kExitsWithZero},
+    // Longer than the drain reads at a time, in two parts: all of it goes.
+    {"long_paste_arriving_in_two_parts",
+     like_dash(),
+     false,
+     "3 1 2\n",
+     {typed(std::string(2000, 'p')), kMoment, typed(std::string(2000, 'q') + "\n")},
+     kExitsWithZero},
+    // More than the drain takes before it gives up: the rest is discarded.
+    {"paste_longer_than_the_drain",
+     like_dash(),
+     false,
+     "3 1 2\n",
+     {typed(std::string(6000, 'p') + "\n")},
+     kExitsWithZero},
     {"ctrl_s_is_a_key", like_dash(), false, "3 1 2\n", {typed("\x13")}, kExitsWithZero},
 
     // Job control.
@@ -318,6 +359,10 @@ const std::vector<PauseCase> kPauseCases = {
     {"sigusr1", like_dash(), false, "3 1 2\n", {send(SIGUSR1)}, killed_by(SIGUSR1)},
     {"sigusr2", like_dash(), false, "3 1 2\n", {send(SIGUSR2)}, killed_by(SIGUSR2)},
     {"sigalrm", like_dash(), false, "3 1 2\n", {send(SIGALRM)}, killed_by(SIGALRM)},
+    {"sigprof", like_dash(), false, "3 1 2\n", {send(SIGPROF)}, killed_by(SIGPROF)},
+    {"sigvtalrm", like_dash(), false, "3 1 2\n", {send(SIGVTALRM)}, killed_by(SIGVTALRM)},
+    {"sigsys", like_dash(), false, "3 1 2\n", {send(SIGSYS)}, killed_by(SIGSYS)},
+    {"sigxcpu", like_dash(), false, "3 1 2\n", {send(SIGXCPU)}, killed_by(SIGXCPU)},
 #ifdef SIGRTMIN
     {"realtime_signal",
      like_dash(),
