@@ -1,41 +1,56 @@
-# macOS (Apple silicon or Intel), cross-built here with zig, which carries
-# macOS's C library headers and stubs of its system libraries: for checking
-# that the program and its tests build and link for macOS. Nothing built here
-# runs here.
-#   SORT3_ZIG          the zig program (0.11)
-#   SORT3_MACOS_ARCH   arm64 (the default) or x86_64
+# Other systems and C libraries, cross-built here with zig, which carries the
+# C library headers and stubs of macOS, FreeBSD, NetBSD and musl:
+#   SORT3_ZIG          the zig program (0.16)
+#   SORT3_ZIG_TARGET   zig's name of the target: aarch64-macos, x86_64-macos,
+#                      x86_64-freebsd.14.0, aarch64-netbsd.10.1,
+#                      x86_64-linux-musl, ...
+# CMake's system name comes from the target. Nothing of this machine's own
+# headers and libraries is found. Programs for musl are static and run here
+# as they are (aarch64 ones under qemu); those for macOS and the BSDs do not
+# run here.
+#
 # libiconv, which macOS keeps apart from its C library and zig carries no
 # stub of, is macos-sdk/usr/lib/libiconv.tbd: its three functions, under the
-# name macOS loads it by.
+# name macOS loads it by. The BSDs and musl have iconv in their C library.
 set(SORT3_ZIG "" CACHE FILEPATH "The zig program")
-set(SORT3_MACOS_ARCH arm64 CACHE STRING "arm64 or x86_64")
-if(NOT SORT3_ZIG)
-  message(FATAL_ERROR "macos-zig.cmake: set SORT3_ZIG to the zig program")
+set(SORT3_ZIG_TARGET "" CACHE STRING "zig's name of the target, such as x86_64-linux-musl")
+if(NOT SORT3_ZIG OR NOT SORT3_ZIG_TARGET)
+  message(FATAL_ERROR "zig.cmake: set SORT3_ZIG and SORT3_ZIG_TARGET")
 endif()
-if(SORT3_MACOS_ARCH STREQUAL "arm64")
-  set(zig_target aarch64-macos)
-elseif(SORT3_MACOS_ARCH STREQUAL "x86_64")
-  set(zig_target x86_64-macos)
+if(NOT SORT3_ZIG_TARGET MATCHES "^([a-z0-9_]+)-([a-z]+)")
+  message(FATAL_ERROR "zig.cmake: '${SORT3_ZIG_TARGET}' is not a target such as x86_64-linux-musl")
+endif()
+set(zig_arch ${CMAKE_MATCH_1})
+set(zig_os ${CMAKE_MATCH_2})
+if(zig_os STREQUAL "macos")
+  set(CMAKE_SYSTEM_NAME Darwin)
+elseif(zig_os STREQUAL "freebsd")
+  set(CMAKE_SYSTEM_NAME FreeBSD)
+elseif(zig_os STREQUAL "netbsd")
+  set(CMAKE_SYSTEM_NAME NetBSD)
+elseif(zig_os STREQUAL "openbsd")
+  set(CMAKE_SYSTEM_NAME OpenBSD)
+elseif(zig_os STREQUAL "linux")
+  set(CMAKE_SYSTEM_NAME Linux)
 else()
-  message(FATAL_ERROR "macos-zig.cmake: SORT3_MACOS_ARCH is arm64 or x86_64")
+  message(FATAL_ERROR "zig.cmake: no system of ours is '${zig_os}'")
 endif()
-
-set(CMAKE_SYSTEM_NAME Darwin)
-set(CMAKE_SYSTEM_PROCESSOR ${SORT3_MACOS_ARCH})
-set(CMAKE_OSX_SYSROOT "")
+# Apple names its 64-bit Arm processor arm64.
+if(CMAKE_SYSTEM_NAME STREQUAL "Darwin" AND zig_arch STREQUAL "aarch64")
+  set(CMAKE_SYSTEM_PROCESSOR arm64)
+else()
+  set(CMAKE_SYSTEM_PROCESSOR ${zig_arch})
+endif()
 # CMake's own probe of the compiler passes -Wl,-v, which zig refuses, so it
-# cannot find the pointer size itself.
+# cannot find the pointer size itself. Every target here is 64-bit.
 set(CMAKE_SIZEOF_VOID_P 8)
-# Only for CMake's sake: nothing built here is installed.
-find_program(CMAKE_INSTALL_NAME_TOOL NAMES llvm-install-name-tool-16 llvm-install-name-tool
-             install_name_tool REQUIRED)
 
 # zig's compilers, archiver and ranlib under the names CMake wants, written
 # once into the build folder (the compiler checks reuse them).
 if(NOT SORT3_ZIG_WRAPPERS)
   set(SORT3_ZIG_WRAPPERS ${CMAKE_BINARY_DIR}/zig)
-  foreach(tool IN ITEMS "cc;cc -target ${zig_target}" "c++;c++ -target ${zig_target}" "ar;ar"
-                        "ranlib;ranlib")
+  foreach(tool IN ITEMS "cc;cc -target ${SORT3_ZIG_TARGET}" "c++;c++ -target ${SORT3_ZIG_TARGET}"
+                        "ar;ar" "ranlib;ranlib")
     list(GET tool 0 name)
     list(GET tool 1 command)
     file(CONFIGURE OUTPUT ${SORT3_ZIG_WRAPPERS}/${name}
@@ -44,15 +59,27 @@ if(NOT SORT3_ZIG_WRAPPERS)
          GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   endforeach()
 endif()
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES SORT3_ZIG SORT3_MACOS_ARCH SORT3_ZIG_WRAPPERS)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES SORT3_ZIG SORT3_ZIG_TARGET SORT3_ZIG_WRAPPERS)
 set(CMAKE_C_COMPILER ${SORT3_ZIG_WRAPPERS}/cc)
 set(CMAKE_CXX_COMPILER ${SORT3_ZIG_WRAPPERS}/c++)
 set(CMAKE_AR ${SORT3_ZIG_WRAPPERS}/ar CACHE FILEPATH "")
 set(CMAKE_RANLIB ${SORT3_ZIG_WRAPPERS}/ranlib CACHE FILEPATH "")
 
 cmake_path(GET SORT3_ZIG PARENT_PATH zig_home)
-set(Iconv_INCLUDE_DIR ${zig_home}/lib/libc/include/any-macos-any CACHE PATH "")
-set(CMAKE_FIND_ROOT_PATH ${CMAKE_CURRENT_LIST_DIR}/macos-sdk)
+if(CMAKE_SYSTEM_NAME STREQUAL "Darwin")
+  set(CMAKE_OSX_SYSROOT "")
+  # Only for CMake's sake: nothing built here is installed.
+  find_program(CMAKE_INSTALL_NAME_TOOL NAMES llvm-install-name-tool-16 llvm-install-name-tool
+               install_name_tool REQUIRED)
+  set(Iconv_INCLUDE_DIR ${zig_home}/lib/libc/include/any-darwin-any CACHE PATH "")
+  set(CMAKE_FIND_ROOT_PATH ${CMAKE_CURRENT_LIST_DIR}/macos-sdk)
+else()
+  # zig's linker binds every symbol at load time unless asked otherwise; the
+  # project binds lazily, as GNU ld does by default (docs/performance.md).
+  set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,-z,lazy")
+  # A root with nothing in it: zig brings the C library itself.
+  set(CMAKE_FIND_ROOT_PATH ${CMAKE_CURRENT_LIST_DIR}/zig-root-is-empty)
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

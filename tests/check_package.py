@@ -131,8 +131,8 @@ def check_deb(path, version):
 
 def check_tgz(path, version):
     top = os.path.basename(path).removesuffix(".tar.gz")
-    check(re.fullmatch(rf"sort3-{re.escape(version)}-(linux|macos|freebsd|netbsd|openbsd)-\w+", top),
-          f"{top}: not sort3-{version}-SYSTEM-ARCH")
+    check(re.fullmatch(rf"sort3-{re.escape(version)}-(linux|macos|freebsd|netbsd|openbsd)-\w+(-glibc|-musl)?", top),
+          f"{top}: not sort3-{version}-SYSTEM-ARCH[-LIBC]")
     with tarfile.open(path) as tar:
         check_linux_tree(tar_files(tar), f"{top}/", version)
 
