@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
-# .ci/check-glibc against the packaged program, with the .deb and READMEs as
-# they are, and with each of them wrong in a way that can slip in unnoticed:
-# each wrong one must fail.
-#   check_glibc_test.sh CHECK PROGRAM DEB README...
+# .ci/check-glibc against the packaged program and its .deb, with a README
+# that states the glibc the .deb depends on, and with the .deb or the README
+# wrong in a way that can slip in unnoticed: each wrong one must fail. (The
+# project's own READMEs state the glibc of its own Release build, which CI
+# checks; the build under test may have other flags.)
+#   check_glibc_test.sh CHECK PROGRAM DEB
 set -euo pipefail
 check=$1
 program=$2
 deb=$3
-shift 3
-readmes=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+depends=$(dpkg-deb --field "$deb" Depends)
+stated=$(sed -n 's/^libc6 (>= \([0-9.]*\))$/\1/p' <<<"$depends")
+if [ -z "$stated" ]; then
+  echo "FAILED: the .deb depends on '$depends', not on one version of libc6"
+  exit 1
+fi
+printf 'The packaged program needs glibc %s or newer.\n' "$stated" >"$work/README.md"
 
 # The .deb again with an older glibc in its Depends.
 mkdir -p "$work/old/DEBIAN"
@@ -18,8 +26,8 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -x -C "$work/old/DEBIAN" ./control
 sed -i 's/^Depends: .*/Depends: libc6 (>= 2.17)/' "$work/old/DEBIAN/control"
 dpkg-deb --root-owner-group --build "$work/old" "$work/old.deb" >/dev/null
 # A README that states, besides the right glibc, a stale one.
-cp "${readmes[0]}" "$work/README.md"
-printf '\nOn older systems it needs glibc 2.31.\n' >>"$work/README.md"
+cp "$work/README.md" "$work/stale.md"
+printf '\nOn older systems it needs glibc 2.31.\n' >>"$work/stale.md"
 
 failures=0
 # One case: its name, whether the check must pass, then the .deb and READMEs.
@@ -35,7 +43,7 @@ check_case() {
     failures=$((failures + 1))
   fi
 }
-check_case "as packaged" pass "$deb" "${readmes[@]}"
-check_case "depends on an older glibc" fail "$work/old.deb" "${readmes[@]}"
-check_case "a README with a second, stale glibc" fail "$deb" "$work/README.md" "${readmes[@]:1}"
+check_case "as packaged" pass "$deb" "$work/README.md"
+check_case "depends on an older glibc" fail "$work/old.deb" "$work/README.md"
+check_case "a README with a second, stale glibc" fail "$deb" "$work/stale.md"
 exit $((failures > 0))
