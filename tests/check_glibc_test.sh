@@ -13,9 +13,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 depends=$(dpkg-deb --field "$deb" Depends)
-stated=$(sed -n 's/^libc6 (>= \([0-9.]*\))$/\1/p' <<<"$depends")
+stated=$(tr ',' '\n' <<<"$depends" | sed -n 's/^ *libc6 (>= \([0-9.]*\))$/\1/p')
 if [ -z "$stated" ]; then
-  echo "FAILED: the .deb depends on '$depends', not on one version of libc6"
+  echo "FAILED: the .deb depends on '$depends', on no version of libc6"
   exit 1
 fi
 printf 'The packaged program needs glibc %s or newer.\n' "$stated" >"$work/README.md"
@@ -23,7 +23,7 @@ printf 'The packaged program needs glibc %s or newer.\n' "$stated" >"$work/READM
 # The .deb again with an older glibc in its Depends.
 mkdir -p "$work/old/DEBIAN"
 dpkg-deb --ctrl-tarfile "$deb" | tar -x -C "$work/old/DEBIAN" ./control
-sed -i 's/^Depends: .*/Depends: libc6 (>= 2.17)/' "$work/old/DEBIAN/control"
+sed -i 's/libc6 (>= [0-9.]*)/libc6 (>= 2.17)/' "$work/old/DEBIAN/control"
 dpkg-deb --root-owner-group --build "$work/old" "$work/old.deb" >/dev/null
 # A README that states, besides the right glibc, a stale one.
 cp "$work/README.md" "$work/stale.md"
