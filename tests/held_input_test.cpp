@@ -2,9 +2,11 @@
 // through `| tee`, or a script that answers once it has seen the prompt, meets
 // it: each text arrives when the program has reached it, not at the end.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,9 +23,16 @@ using namespace std::chrono_literals;
 
 class HeldInputRun {
  public:
-  HeldInputRun() {
+  // `waiting` is in the input pipe before the program starts; a non-blocking
+  // pipe is one left so by whoever handed it on.
+  explicit HeldInputRun(const std::string& waiting = "", bool nonblocking = false) {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return;
+    if (!waiting.empty() &&
+        write(in[1], waiting.data(), waiting.size()) != static_cast<ssize_t>(waiting.size())) {
+      return;
+    }
+    if (nonblocking) fcntl(in[0], F_SETFL, fcntl(in[0], F_GETFL) | O_NONBLOCK);
     pid_ = fork();
     if (pid_ == 0) {
       dup2(in[0], STDIN_FILENO);
@@ -49,6 +58,8 @@ class HeldInputRun {
   }
 
   bool started() const { return pid_ > 0; }
+  // Once the program has ended: the processor time it took, in milliseconds.
+  long cpu_ms() const { return cpu_ms_; }
   const std::string& output() const { return output_text_; }
 
   void send(const std::string& text) {
@@ -81,8 +92,11 @@ class HeldInputRun {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     int status = 0;
     while (std::chrono::steady_clock::now() < deadline) {
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      rusage usage{};
+      if (wait4(pid_, &status, WNOHANG, &usage) == pid_) {
         ended_ = true;
+        cpu_ms_ = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000L +
+                  (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000L;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
       }
       std::this_thread::sleep_for(10ms);
@@ -92,6 +106,7 @@ class HeldInputRun {
 
  private:
   pid_t pid_ = -1;
+  long cpu_ms_ = 0;
   int input_ = -1;
   int output_ = -1;
   std::string output_text_;
@@ -111,6 +126,20 @@ TEST(HeldInput, EachTextArrivesWhenReachedAndThePauseWaitsForMoreInput) {
   EXPECT_EQ(run.exit_status_within(500ms), -1) << "the pause did not wait for more input";
   run.close_input();
   EXPECT_EQ(run.exit_status_within(5s), 0);
+}
+
+// A pipe left non-blocking: the numbers are there at once, and the pause
+// waits for the next byte without keeping the processor busy.
+TEST(HeldInput, APipeLeftNonBlockingStillWaitsAtThePause) {
+  HeldInputRun run("3 1 2\n", true);
+  ASSERT_TRUE(run.started());
+
+  EXPECT_TRUE(run.output_becomes(expected::dialogue("1  2  3") + expected::kPause, 5s))
+      << run.output();
+  EXPECT_EQ(run.exit_status_within(500ms), -1) << "the pause did not wait for more input";
+  run.send("x");
+  EXPECT_EQ(run.exit_status_within(5s), 0);
+  EXPECT_LT(run.cpu_ms(), 100) << "the wait kept the processor busy";
 }
 
 }  // namespace

@@ -67,6 +67,11 @@ void exec_program(const Start& start, int slave) {
   }
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
+  if (start.open_files > 0) {
+    const rlimit files{static_cast<rlim_t>(start.open_files),
+                       static_cast<rlim_t>(start.open_files)};
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
   const std::pair<const char*, const char*> locale[] = {
       {"LC_ALL", start.lc_all}, {"LC_CTYPE", start.lc_ctype}, {"LANG", start.lang}};
   for (const auto& [name, value] : locale) {

@@ -27,6 +27,8 @@ struct Start {
   // it: the leader of its own session, with no job control. The shell only
   // reports how it ends, and takes no commands.
   bool program_leads_session = false;
+  // How many files the program may have open (ulimit -n); 0 leaves it.
+  int open_files = 0;
 };
 
 // What the shell saw happen to the job.

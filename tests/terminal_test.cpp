@@ -80,6 +80,12 @@ Start in_locale(const char* lang, const char* lc_all = nullptr, const char* lc_c
   return s;
 }
 
+Start open_files(int limit) {
+  Start s;
+  s.open_files = limit;
+  return s;
+}
+
 Step typed(std::string keys) {
   return {Step::type, std::move(keys)};
 }
@@ -235,6 +241,14 @@ const std::vector<PauseCase> kPauseCases = {
      {typed("x")},
      kExitsWithZero},
     {"gb2312_named", in_locale("zh_CN.GB2312"), true, "3 1 2\n", {typed("x")}, kExitsWithZero},
+    // A codeset that only begins like UTF-8, or none after the dot, is not UTF-8.
+    {"codeset_only_begins_like_utf8",
+     in_locale("de_DE.utf"),
+     true,
+     "3 1 2\n",
+     {typed("x")},
+     kExitsWithZero},
+    {"empty_codeset", in_locale("de_DE."), true, "3 1 2\n", {typed("x")}, kExitsWithZero},
     {"gb18030_named", in_locale("zh_CN.GB18030"), true, "3 1 2\n", {typed("x")}, kExitsWithZero},
     // A name that states no codeset is as the C library has it: glibc and the
     // BSDs know no xx_YY and have zh_CN, where installed, in GB2312; musl
@@ -280,6 +294,9 @@ const std::vector<PauseCase> kPauseCases = {
      {typed("x")},
      kExitsWithZero},
     {"posix_locale_gets_gbk", in_locale("POSIX"), true, "3 1 2\n", {typed("x")}, kExitsWithZero},
+    // A UTF-8 terminal with no file descriptor to spare for the conversion
+    // (ulimit -n 5) still gets the texts, as the GBK bytes.
+    {"no_file_descriptor_to_spare", open_files(5), true, "3 1 2\n", {typed("x")}, kExitsWithZero},
 
     // Typing fast: keys typed before the pause showed do not end it; the key
     // that ends it takes the rest of its burst along.
@@ -363,6 +380,16 @@ const std::vector<PauseCase> kPauseCases = {
     {"sigvtalrm", like_dash(), false, "3 1 2\n", {send(SIGVTALRM)}, killed_by(SIGVTALRM)},
     {"sigsys", like_dash(), false, "3 1 2\n", {send(SIGSYS)}, killed_by(SIGSYS)},
     {"sigxcpu", like_dash(), false, "3 1 2\n", {send(SIGXCPU)}, killed_by(SIGXCPU)},
+    {"sigabrt", like_dash(), false, "3 1 2\n", {send(SIGABRT)}, killed_by(SIGABRT)},
+    // Those a fault raises, here sent by kill.
+    {"sigill", like_dash(), false, "3 1 2\n", {send(SIGILL)}, killed_by(SIGILL)},
+    {"sigtrap", like_dash(), false, "3 1 2\n", {send(SIGTRAP)}, killed_by(SIGTRAP)},
+    {"sigbus", like_dash(), false, "3 1 2\n", {send(SIGBUS)}, killed_by(SIGBUS)},
+    {"sigfpe", like_dash(), false, "3 1 2\n", {send(SIGFPE)}, killed_by(SIGFPE)},
+    {"sigsegv", like_dash(), false, "3 1 2\n", {send(SIGSEGV)}, killed_by(SIGSEGV)},
+#ifdef SIGPOLL
+    {"sigpoll", like_dash(), false, "3 1 2\n", {send(SIGPOLL)}, killed_by(SIGPOLL)},
+#endif
 #ifdef SIGRTMIN
     {"realtime_signal",
      like_dash(),
@@ -370,6 +397,12 @@ const std::vector<PauseCase> kPauseCases = {
      "3 1 2\n",
      {send(SIGRTMIN + 2)},
      killed_by(SIGRTMIN + 2)},
+    {"highest_realtime_signal",
+     like_dash(),
+     false,
+     "3 1 2\n",
+     {send(SIGRTMAX)},
+     killed_by(SIGRTMAX)},
 #endif
 #ifdef SIGPWR
     {"sigpwr", like_dash(), false, "3 1 2\n", {send(SIGPWR)}, killed_by(SIGPWR)},
