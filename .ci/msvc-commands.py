@@ -1,7 +1,9 @@
 """Reads the commands that an MSVC build through the stand-in ran (its verbose
 log) and fails on any option in a compile, link or resource command that
 cl.exe, link.exe or rc.exe does not have, as Microsoft documents them, and
-on a runtime other than the static one. What the stand-in toolchain adds to
+on a runtime other than the static one; and fails a compile or link
+command that lacks one of the options the MSVC branch of the build is
+documented to use (cmake/msvc.cmake). What the stand-in toolchain adds to
 every command (its include folders, its libraries) is set aside first: it is
 not the project's, and cl.exe would get it from Visual Studio instead.
 
@@ -18,6 +20,9 @@ CL = [r"nologo", r"TP", r"c", r"EHsc", r"O[12dx]", r"Ob[0-3]", r"Z[i7]", r"RTC1"
 LINK = [r"nologo", r"out:\S+", r"implib:\S+", r"pdb:\S+", r"version:[0-9.]+", r"machine:X86",
         r"INCREMENTAL(:NO)?", r"debug", r"subsystem:console", r"guard:cf", r"DYNAMICBASE",
         r"NXCOMPAT", r"Brepro", r"MANIFEST:NO", r"CETCOMPAT"]
+# What every compile and every link of the project must have.
+CL_REQUIRED = ["/W4", "/utf-8", "/permissive-", "/GS", "/guard:cf", "/Brepro"]
+LINK_REQUIRED = ["/guard:cf", "/DYNAMICBASE", "/NXCOMPAT", "/Brepro", "/MANIFEST:NO"]
 RC = [r"nologo", r"D\S+", r"c[0-9]+", r"l[0-9a-fA-Fx]+"]
 RC_WITH_VALUE = {"/I", "/fo"}
 
@@ -66,6 +71,12 @@ def foreign(tokens, allowed, with_value=()):
     return wrong
 
 
+def lacking(tokens, required):
+    """The required options that none of the tokens is, in either spelling."""
+    given = {"/" + t[1:] if t.startswith("-") else t for t in tokens}
+    return [option for option in required if option not in given]
+
+
 def main():
     values = cache(sys.argv[1])
     config = sys.argv[3]
@@ -85,6 +96,8 @@ def main():
                 problems.append(f"runtime {runtime}, not {wanted}: {line[:120]}")
             for token in foreign(tokens, CL):
                 problems.append(f"not an option of cl.exe: {token}")
+            for option in lacking(tokens, CL_REQUIRED):
+                problems.append(f"a compile without {option}: {line[:120]}")
         elif "cmake_llvm_rc" in line and " ++ " in line:
             rcs += 1
             tokens = set_aside(shlex.split(line.split(" ++ ", 1)[1])[1:],
@@ -95,8 +108,8 @@ def main():
             links += 1
             tokens = set_aside(shlex.split(line.split(" -- ", 1)[1])[1:],
                                values["SORT3_STAND_IN_LINK_FLAGS"])
-            if "/MANIFEST:NO" not in tokens:
-                problems.append("the linker is not told /MANIFEST:NO: it would make a manifest")
+            for option in lacking(tokens, LINK_REQUIRED):
+                problems.append(f"a link without {option}")
             for token in foreign(tokens, LINK):
                 problems.append(f"not an option of link.exe: {token}")
     if not (compiles and links and rcs):
