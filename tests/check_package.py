@@ -200,6 +200,9 @@ def check_zip(path, version):
         chinese, english = readme.find("使用方法"), readme.find("How to use it")
         check(0 <= chinese < english, "README.txt: not Chinese first, then English")
         check(f"sort3 {version}" in readme, "README.txt does not name the version")
+        # The pause line is the interpreter's, in the language of Windows.
+        for pause in ("请按任意键继续. . .", "Press any key to continue . . ."):
+            check(pause in readme, f"README.txt does not show the pause line {pause}")
         license_text = check_windows_text("LICENSE.txt", archive.read(folder + "LICENSE.txt"))
         check(license_text.startswith("MIT License"), "LICENSE.txt is not the MIT license")
 
