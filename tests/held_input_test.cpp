@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "dialogue_cases.h"
+#include "processor_time.h"
 #include "run_program.h"
 
 namespace {
@@ -95,8 +96,7 @@ class HeldInputRun {
       rusage usage{};
       if (wait4(pid_, &status, WNOHANG, &usage) == pid_) {
         ended_ = true;
-        cpu_ms_ = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000L +
-                  (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000L;
+        cpu_ms_ = processor_ms(usage);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
       }
       std::this_thread::sleep_for(10ms);

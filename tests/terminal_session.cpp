@@ -12,6 +12,7 @@
 #include <cstring>
 #include <utility>
 
+#include "processor_time.h"
 #include "run_program.h"
 
 namespace {
@@ -145,8 +146,7 @@ void report(int fd, char kind, int number, long cpu_ms = 0) {
     // The job is the shell's only child: what its children used is the job's.
     rusage used{};
     if (job_ended) getrusage(RUSAGE_CHILDREN, &used);
-    const long cpu_ms = (used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1000L +
-                        (used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1000L;
+    const long cpu_ms = processor_ms(used);
     if (WIFSTOPPED(status)) report(reports, 'S', WSTOPSIG(status));
     if (WIFEXITED(status)) report(reports, 'X', WEXITSTATUS(status), cpu_ms);
     if (WIFSIGNALED(status)) report(reports, 'K', WTERMSIG(status), cpu_ms);
