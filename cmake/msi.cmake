@@ -1,0 +1,84 @@
+# Run by CPack's External generator, in the Windows build, on the files it
+# staged as for the ZIP (sort3.exe, README.txt, LICENSE.txt): writes the
+# Windows installer sort3-VERSION-win32.msi from packaging/windows/sort3.wxs
+# with wixl, of msitools.
+#
+# Every code in it is fixed, so that the same commit gives the same bytes:
+# - the upgrade code, CPACK_SORT3_UPGRADE_CODE, is sort3's for all time;
+# - the product code is derived from it and the version (one per version);
+# - each component's code from it and the component's name (the same in
+#   every version, as Windows Installer wants of a component that keeps its
+#   files);
+# - the package code, which names these bytes, from the version and the
+#   files' contents; msibuild writes it into the summary information, since
+#   wixl draws one of its own.
+# The summary information's times are SOURCE_DATE_EPOCH's, where it is set,
+# by faketime (Debian package faketime): wixl and msibuild take the clock's.
+#
+# Variables: CPACK_SORT3_WIXL, CPACK_SORT3_MSIBUILD, CPACK_SORT3_FAKETIME
+# (may be empty), CPACK_SORT3_WXS, CPACK_SORT3_UPGRADE_CODE, with CPack's
+# own. Another version's installer, for checking upgrades, comes from the
+# same files with -D CPACK_PACKAGE_VERSION=... -D CPACK_PACKAGE_FILE_NAME=...
+set(version ${CPACK_PACKAGE_VERSION})
+set(files sort3.exe README.txt LICENSE.txt)
+set(staged ${CPACK_TEMPORARY_DIRECTORY})
+
+function(code out name)
+  string(UUID uuid NAMESPACE ${CPACK_SORT3_UPGRADE_CODE} NAME "${name}" TYPE SHA1 UPPER)
+  set(${out} "{${uuid}}" PARENT_SCOPE)
+endfunction()
+string(REGEX REPLACE "[{}]" "" CPACK_SORT3_UPGRADE_CODE "${CPACK_SORT3_UPGRADE_CODE}")
+code(product_code "product ${version}")
+code(program_component "component Program")
+code(documents_component "component Documents")
+set(contents "${version}")
+foreach(file IN LISTS files)
+  file(SHA256 ${staged}/${file} sha)
+  string(APPEND contents " ${file} ${sha}")
+endforeach()
+file(SHA256 ${CPACK_SORT3_WXS} sha)
+string(APPEND contents " sort3.wxs ${sha}")
+code(package_code "package ${contents}")
+
+set(clock "")
+if(DEFINED ENV{SOURCE_DATE_EPOCH} AND NOT CPACK_SORT3_FAKETIME)
+  message(WARNING "SOURCE_DATE_EPOCH is set, and there is no faketime (Debian package faketime): "
+                  "the installer's summary information takes the clock's time")
+elseif(DEFINED ENV{SOURCE_DATE_EPOCH})
+  string(TIMESTAMP when "%Y-%m-%d %H:%M:%S" UTC)  # SOURCE_DATE_EPOCH's time
+  set(ENV{TZ} UTC)
+  # A clock that stands still at that time, for both programs.
+  set(clock ${CPACK_SORT3_FAKETIME} -f "${when}")
+endif()
+
+set(msi ${CPACK_TOPLEVEL_DIRECTORY}/${CPACK_PACKAGE_FILE_NAME}.msi)
+file(REMOVE ${msi})
+execute_process(
+  COMMAND ${clock} ${CPACK_SORT3_WIXL} --arch x86 -o ${msi}
+    -D "Version=${version}" -D "UpgradeCode={${CPACK_SORT3_UPGRADE_CODE}}"
+    -D "ProductCode=${product_code}"
+    -D "ProgramComponent=${program_component}" -D "DocumentsComponent=${documents_component}"
+    -D "Manufacturer=${CPACK_PACKAGE_VENDOR}" -D "Summary=${CPACK_PACKAGE_DESCRIPTION_SUMMARY}"
+    ${CPACK_SORT3_WXS}
+  WORKING_DIRECTORY ${staged}
+  RESULT_VARIABLE failed
+  ERROR_VARIABLE complaints)
+# wixl warns of what it does not know (an attribute it leaves out) and goes
+# on: that is a failure here.
+if(failed OR complaints)
+  message(FATAL_ERROR "wixl could not write ${msi} as sort3.wxs says: ${complaints}")
+endif()
+# msibuild, in one run: an upgrade removes the older version first, then
+# installs this one (RemoveExistingProducts right after InstallValidate,
+# where WiX's MajorUpgrade puts it by default; wixl puts it last), so that
+# what is installed afterwards is this version's files alone, whatever the
+# older ones were; and the package code goes into the summary information.
+execute_process(
+  COMMAND ${clock} ${CPACK_SORT3_MSIBUILD} ${msi}
+    -q "UPDATE `InstallExecuteSequence` SET `Sequence` = 1401 WHERE `Action` = 'RemoveExistingProducts'"
+    -s "sort3 ${version}" "${CPACK_PACKAGE_VENDOR}" "Intel;1033" "${package_code}"
+  RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "msibuild could not finish ${msi}")
+endif()
+set(CPACK_EXTERNAL_BUILT_PACKAGES ${msi})
