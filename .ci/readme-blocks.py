@@ -7,6 +7,8 @@ commands run:
     <!-- run: source-archive -->  beside the release's source archive, as a normal user
     <!-- run: user-release -->    beside the release's files, as a normal user
     <!-- run: root -->            as root, in a throwaway copy of this system
+    <!-- run: wine -->            Windows commands, beside the release's files, in
+                                  Wine's command interpreter, as a normal user
     <!-- run: no, REASON -->      not run here (another system, a screen shown)
 
     readme-blocks.py OUT FILE...
@@ -15,14 +17,15 @@ checks that every block has such a comment and that README.md and
 README.zh-CN.md have the same blocks in the same order, then writes OUT/WHERE.sh
 for each place: its blocks in order, each line a command that reads the file
 that $README_INPUT names (three numbers, for the program) and ends the script
-when it fails. It prints one line for each block.
+when it fails; in wine.sh each line is given to run_windows, which the caller
+defines. It prints one line for each block.
 """
 import os
 import re
 import sys
 
-MARK = re.compile(r"^<!-- run: (clone|source-archive|user-release|root|no, [^>]+) -->$")
-PLACES = ("clone", "source-archive", "user-release", "root")
+MARK = re.compile(r"^<!-- run: (clone|source-archive|user-release|root|wine|no, [^>]+) -->$")
+PLACES = ("clone", "source-archive", "user-release", "root", "wine")
 
 
 def blocks(path):
@@ -71,8 +74,12 @@ def main():
         with open(os.path.join(out, place + ".sh"), "w", encoding="utf-8") as script:
             script.write("set -x\n")
             for line in "".join(texts).splitlines():
-                if line.strip():
-                    script.write(f'{line} <"$README_INPUT" || exit 1\n')
+                if not line.strip():
+                    continue
+                if place == "wine":
+                    quoted = line.replace("'", "'\\''")
+                    line = f"run_windows '{quoted}'"
+                script.write(f'{line} <"$README_INPUT" || exit 1\n')
 
 
 main()
