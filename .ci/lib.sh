@@ -1,4 +1,10 @@
-# Sourced by the .ci scripts, after the cd to the top of the tree.
+# shellcheck shell=bash
+# Sourced by the .ci scripts and the packaging checks, after the cd to the
+# top of the tree.
+
+# Each build takes as many jobs as there are cores, not make's unbounded -j,
+# also when several stages build at once.
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 # Whether this tree is a git clone of its own, not the unpacked source archive
 # (even one unpacked inside some other repository).
@@ -25,6 +31,7 @@ sort3_version() {
 status=0
 fail() {
   echo "$1" >&2
+  # shellcheck disable=SC2034  # read by the scripts that source this file
   status=1
 }
 
@@ -67,8 +74,69 @@ nothing_left() {
   local left
   left=$(comm -13 <(echo "$2") <(tree_of "$1") | grep -v -e "$3" || true)
   if [ -n "$left" ]; then
-    fail "left after $4: $(echo $left)"
+    fail "left after $4: $(paste -sd" " <<<"$left")"
   else
     echo "$4 left nothing"
   fi
+}
+
+# For the checks of the release's files: unless build/release holds a
+# release (.ci/build-release), they say so in one line and stop.
+require_release() {
+  if [ ! -s build/release/SHA256SUMS ]; then
+    echo "${0##*/}: no release in build/release: run .ci/run release first" >&2
+    exit 1
+  fi
+}
+
+# The release's files, one name a line, as the packaging families list them
+# (packaging/*/release-files, with @VERSION@ for the version).
+release_files() {
+  local version
+  version=$(sort3_version)
+  sed -n "/^[^#]/{s/@VERSION@/$version/g;p}" packaging/*/release-files | cut -d" " -f1 | LC_ALL=C sort
+}
+
+# A home of its own for the normal user USER, for one check: nothing that
+# another check leaves in the user's home (caches, ~/.local/bin, a Wine
+# prefix) can change what this one finds. Prints its path; gone at exit only
+# if the caller removes it.
+#   home=$(user_home USER)
+user_home() {
+  local home
+  home=$(mktemp -d /tmp/sort3-home.XXXXXX)
+  chown "$1:" "$home"
+  chmod 755 "$home"
+  echo "$home"
+}
+
+# Runs COMMAND as USER with HOME, USER and LOGNAME set for HOME.
+#   run_as USER HOME COMMAND...
+run_as() {
+  local user=$1 home=$2
+  shift 2
+  runuser -u "$user" -- env HOME="$home" USER="$user" LOGNAME="$user" "$@"
+}
+
+# The working tree as it is (tracked files and new ones git does not ignore,
+# uncommitted changes and all) copied into DIR, for USER.
+#   copy_tree DIR USER
+copy_tree() {
+  mkdir -p "$1"
+  git ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
+    tar --null -T - -cf - | tar -xf - -C "$1"
+  chown -R "$2:" "$1"
+}
+
+# The developers' build's dialogue tests (build/dev), which the checks of the
+# other builds run on those builds' programs; built here only where they are
+# missing (in CI the stage dev-build has built them, and nothing may build in
+# build/dev while the stage dev tests there). Prints the test's path.
+dev_dialogue_test() {
+  if [ ! -x build/dev/tests/dialogue_test ]; then
+    cmake --preset dev >/dev/null
+    cmake --build --preset dev --target dialogue_test >/dev/null
+  fi
+  echo "$PWD/build/dev/tests/dialogue_test"
 }

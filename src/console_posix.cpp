@@ -30,11 +30,11 @@
 #include "console.h"
 #include "locale_name.h"
 #include "terminal_wait_posix.h"
+#include "texts.h"
 
 namespace {
 
-// 请按任意键继续. . . (press any key to continue . . .)
-constexpr char kPauseText[] = "\xC7\xEB\xB0\xB4\xC8\xCE\xD2\xE2\xBC\xFC\xBC\xCC\xD0\xF8. . .";
+constexpr char kPauseText[] = PAUSE_TEXT;
 
 // Writes all of data to fd; gives up silently when the file cannot take it.
 bool write_all(int fd, const char* data, size_t size) {

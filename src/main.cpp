@@ -1,6 +1,7 @@
 // sort3: asks for three whole numbers and writes them in ascending order.
 //
-// The texts are Simplified Chinese in GBK (code page 936), written as bytes.
+// The texts are Simplified Chinese in GBK (code page 936), written as bytes
+// (texts.h).
 // The console layer converts them where the console would not read GBK.
 
 #include <cstdint>
@@ -8,17 +9,7 @@
 
 #include "console.h"
 #include "ordering.h"
-
-// 三数值排序函数 (three-value sorting function)
-#define TITLE_LINE "\xC8\xFD\xCA\xFD\xD6\xB5\xC5\xC5\xD0\xF2\xBA\xAF\xCA\xFD\n"
-// 分别输入a,b,c三数值 (enter the three values a, b, c one after another)
-#define PROMPT_LINE                  \
-  "\xB7\xD6\xB1\xF0\xCA\xE4\xC8\xEB" \
-  "a,b,c"                            \
-  "\xC8\xFD\xCA\xFD\xD6\xB5\n"
-// 三数值从小到大排列为: (the three values from small to large are:)
-#define RESULT_HEADING \
-  "\xC8\xFD\xCA\xFD\xD6\xB5\xB4\xD3\xD0\xA1\xB5\xBD\xB4\xF3\xC5\xC5\xC1\xD0\xCE\xAA:\n"
+#include "texts.h"
 
 int main(int, char**, char**) {
   console_open();

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# .ci/check-glibc against the packaged program and its .deb, with a README
+# packaging/debian/check-glibc against the packaged program and its .deb, with a README
 # that states the glibc the .deb depends on, and with the .deb or the README
 # wrong in a way that can slip in unnoticed: each wrong one must fail. (The
 # project's own READMEs state the glibc of its own Release build, which CI

@@ -147,7 +147,7 @@ def check_source(path, version):
     check(all(name == top.rstrip("/") or name.startswith(top) for name in names),
           f"not everything is under {top}: {[n for n in names if not n.startswith(top)][:5]}")
     for needed in ["CMakeLists.txt", "CMakePresets.json", "LICENSE", "CHANGELOG.md", "README.md",
-                   "src/main.cpp", "tests/CMakeLists.txt", "cmake/archive.cmake",
+                   "src/main.cpp", "tests/CMakeLists.txt", "packaging/cpack/archive.cmake",
                    "docs/sort3.1.in", "packaging/CMakeLists.txt"]:
         check(top + needed in files, f"{needed} is missing")
     for name in names:

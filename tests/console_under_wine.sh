@@ -17,11 +17,26 @@ program=$2
 mode=${3:-}
 windows_program="Z:${program//\//\\}"
 export LANG=C.UTF-8
+# One of the program's texts (src/texts.h) as the pane shows it: UTF-8, no
+# line feed.
+text() {
+  local literal
+  literal=$(sed -n "s/^#define $1 //p" "$(dirname "$0")/../src/texts.h" | sed 's/" "//g; s/^"//; s/"$//')
+  printf '%b' "$literal" | iconv -f GBK -t UTF-8 | tr -d '\n'
+}
+title=$(text TITLE_LINE)
+prompt=$(text PROMPT_LINE)
+heading=$(text RESULT_HEADING)
+if [ -z "$title" ] || [ -z "$prompt" ] || [ -z "$heading" ]; then
+  echo "FAIL: the texts could not be read from src/texts.h"
+  exit 1
+fi
 unset LC_ALL LC_CTYPE
 work=$(mktemp -d)
 tries=0
 socket=
 tmux_() { tmux -u -L "$socket" "$@"; }
+# shellcheck disable=SC2317  # run by the trap below
 cleanup() {
   tmux_ kill-server >/dev/null 2>&1
   rm -rf "$work"
@@ -69,18 +84,20 @@ try() {
     tmux_ send-keys -t run Enter
   fi
 
-  wait_for "三数值排序函数" || { fail "no readable title"; return; }
-  wait_for "分别输入a,b,c三数值" || { fail "no readable prompt"; return; }
+  wait_for "$title" || { fail "no readable title"; return; }
+  wait_for "$prompt" || { fail "no readable prompt"; return; }
   tmux_ send-keys -t run "3 1 2" Enter
-  wait_for "三数值从小到大排列为:" || { fail "no readable result heading"; return; }
+  wait_for "$heading" || { fail "no readable result heading"; return; }
   wait_for "1  2  3" || { fail "no sorted numbers"; return; }
   # The command interpreter's message must reach the screen, not the capture
   # of standard output, before anyone presses a key.
   wait_for "Press any key" || { fail "no pause message on the screen"; return; }
 
   sleep 1
-  [[ $(last_line) == *"Press any key"* ]] && [ ! -e "$work/status" ] ||
-    { fail "the program did not wait at the pause"; return; }
+  if [[ $(last_line) != *"Press any key"* ]] || [ -e "$work/status" ]; then
+    fail "the program did not wait at the pause"
+    return
+  fi
   tmux_ send-keys -t run x
   if [ -n "$typed" ]; then
     sleep 1
@@ -108,7 +125,7 @@ recorded() {
   tmux_ new-session -d -s run -x 100 -y 20 -c "$work" \
     "$(printf '%q %q' "$wine" "$program"); echo \$? > $(printf %q "$work/status"); sleep 60" ||
     { fail "tmux did not start"; return; }
-  wait_for "分别输入a,b,c三数值" || { fail "no readable prompt"; return; }
+  wait_for "$prompt" || { fail "no readable prompt"; return; }
   tmux_ send-keys -t run "3 1 2" Enter
   wait_for "stand-in ran" || { fail "the stand-in's words are not on the console"; return; }
   for _ in $(seq 300); do

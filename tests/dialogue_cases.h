@@ -7,21 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "texts.h"
+
 namespace expected {
 
-// 三数值排序函数 / 分别输入a,b,c三数值
-inline const std::string kOpening =
-    "\xC8\xFD\xCA\xFD\xD6\xB5\xC5\xC5\xD0\xF2\xBA\xAF\xCA\xFD\n"
-    "\xB7\xD6\xB1\xF0\xCA\xE4\xC8\xEB"
-    "a,b,c"
-    "\xC8\xFD\xCA\xFD\xD6\xB5\n";
-
-// 三数值从小到大排列为:
-inline const std::string kHeading =
-    "\xC8\xFD\xCA\xFD\xD6\xB5\xB4\xD3\xD0\xA1\xB5\xBD\xB4\xF3\xC5\xC5\xC1\xD0\xCE\xAA:\n";
-
-// 请按任意键继续. . .
-inline const std::string kPause = "\xC7\xEB\xB0\xB4\xC8\xCE\xD2\xE2\xBC\xFC\xBC\xCC\xD0\xF8. . .";
+inline const std::string kOpening = TITLE_LINE PROMPT_LINE;
+inline const std::string kHeading = RESULT_HEADING;
+inline const std::string kPause = PAUSE_TEXT;
 
 // The same lines ended by carriage return and line feed, as Windows text mode
 // writes them and a terminal shows them.

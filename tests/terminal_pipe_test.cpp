@@ -53,12 +53,11 @@ namespace {
 
 const std::vector<std::string> kLocaleVariables = {"LC_ALL", "LC_CTYPE", "LANG"};
 
-// 请按任意键继续 (press any key to continue), the start of the pause message.
-const std::string kPauseUtf8 = "请按任意键继续";
-const std::string kPauseGbk = "\xC7\xEB\xB0\xB4\xC8\xCE\xD2\xE2\xBC\xFC\xBC\xCC\xD0\xF8";
+// The start of the command interpreter's pause message, without its ". . .".
+const std::string kPauseGbk = expected::kPause.substr(0, expected::kPause.find(". . ."));
+const std::string kPauseUtf8 = from_gbk(kPauseGbk);
 
-const std::string kUtf8Dialogue =
-    "三数值排序函数\r\n分别输入a,b,c三数值\r\n三数值从小到大排列为:\r\n1  2  3\r\n";
+const std::string kUtf8Dialogue = from_gbk(expected::with_crlf(expected::dialogue("1  2  3")));
 
 enum class Read { done, ended, timed_out };
 

@@ -5,6 +5,7 @@
 // and input queue are left as the shell needs them.
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <signal.h>
 
 #include <string>
@@ -51,8 +52,29 @@ constexpr bool kLoadsEveryLocaleName = false;
 struct Texts {
   std::string opening, heading, pause;
 };
-const Texts kUtf8{"三数值排序函数\n分别输入a,b,c三数值\n", "三数值从小到大排列为:\n",
-                  "请按任意键继续. . ."};
+// GBK text as a UTF-8 terminal shows it: iconv's conversion of its bytes.
+std::string utf8_of(const std::string& gbk) {
+  const iconv_t to_utf8 = iconv_open("UTF-8", "GBK");
+  if (to_utf8 == reinterpret_cast<iconv_t>(-1)) {
+    ADD_FAILURE() << "iconv cannot convert GBK to UTF-8";
+    return {};
+  }
+  std::string in = gbk;
+  std::string out(gbk.size() * 2, '\0');
+  char* from = in.data();
+  char* to = out.data();
+  size_t from_left = in.size();
+  size_t to_left = out.size();
+  if (iconv(to_utf8, &from, &from_left, &to, &to_left) == static_cast<size_t>(-1)) {
+    ADD_FAILURE() << "iconv could not convert a text to UTF-8";
+  }
+  iconv_close(to_utf8);
+  out.resize(out.size() - to_left);
+  return out;
+}
+
+const Texts kUtf8{utf8_of(expected::kOpening), utf8_of(expected::kHeading),
+                  utf8_of(expected::kPause)};
 const Texts kGbk{expected::kOpening, expected::kHeading, expected::kPause};
 
 // On the screen a line feed shows as carriage return and line feed.

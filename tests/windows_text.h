@@ -7,11 +7,12 @@
 
 #include <string>
 
-inline std::wstring wide(const std::string& text) {
+// Text in the code page given (UTF-8 unless told) as UTF-16.
+inline std::wstring wide(const std::string& text, UINT code_page = CP_UTF8) {
   const int size = static_cast<int>(text.size());
   std::wstring result(
-      static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0)), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, result.data(),
+      static_cast<size_t>(MultiByteToWideChar(code_page, 0, text.data(), size, nullptr, 0)), L'\0');
+  MultiByteToWideChar(code_page, 0, text.data(), size, result.data(),
                       static_cast<int>(result.size()));
   return result;
 }
@@ -24,4 +25,9 @@ inline std::string utf8(const std::wstring& text) {
   WideCharToMultiByte(CP_UTF8, 0, text.data(), size, result.data(), static_cast<int>(result.size()),
                       nullptr, nullptr);
   return result;
+}
+
+// GBK text (code page 936), such as the program's, in UTF-8.
+inline std::string from_gbk(const std::string& gbk) {
+  return utf8(wide(gbk, 936));
 }

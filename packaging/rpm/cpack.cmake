@@ -1,0 +1,25 @@
+# Included by CMakeLists.txt in the static build (SORT3_STATIC).
+# An RPM of the static program (cpack -G RPM, with rpmbuild: Debian package
+# rpm), which needs nothing of the system and so serves every RPM-based
+# distribution of its processor: sort3-VERSION-1.ARCH.rpm, laid out as the
+# .deb, owning only its own folders, with the same bytes from the same
+# commit (SOURCE_DATE_EPOCH for its times, no build host's name).
+set(CPACK_RPM_PACKAGE_RELEASE 1)
+set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+set(CPACK_RPM_PACKAGE_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
+set(CPACK_RPM_PACKAGE_LICENSE MIT)
+set(CPACK_RPM_PACKAGE_GROUP Applications/Productivity)  # among the groups of rpm's own list
+set(CPACK_PACKAGE_RELOCATABLE OFF)  # installed in /usr, never elsewhere
+set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+# A static program needs no library: rpmlib's requirements are all there is.
+set(CPACK_RPM_PACKAGE_AUTOREQPROV OFF)
+set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
+  /usr/share/man /usr/share/man/man1 /usr/share/man/zh_CN /usr/share/man/zh_CN/man1)
+# The program is stripped already (CPACK_STRIP_FILES); rpmbuild's own
+# stripping would take this machine's strip to another processor's program.
+set(CPACK_RPM_SPEC_MORE_DEFINE "\
+%define use_source_date_epoch_as_buildtime 1
+%define clamp_mtime_to_source_date_epoch 1
+%define _buildhost reproducible
+%define packager ${CPACK_PACKAGE_CONTACT}
+%define __brp_strip %{nil}")
