@@ -84,7 +84,7 @@ nothing_left() {
 # release (.ci/build-release), they say so in one line and stop.
 require_release() {
   if [ ! -s build/release/SHA256SUMS ]; then
-    echo "${0##*/}: no release in build/release: run .ci/run release first" >&2
+    echo "$0: no release in build/release: run .ci/run release first" >&2
     exit 1
   fi
 }
