@@ -65,8 +65,22 @@ def check_manual(name, compressed, version, chinese):
             check(heading in shown, f"{name}: the rendered page has no {heading}")
 
 
-def check_linux_tree(files, prefix, version):
-    """files: path below the root -> (mode, bytes)."""
+def check_notices(name, text, parts):
+    """The notices of the code of others in the program: each part's own."""
+    check(text.startswith("sort3 "), f"{name}: not sort3's notices")
+    for part, words in parts.items():
+        check(words in text, f"{name}: no notice of {part} ({words!r})")
+
+
+# What each program built by zig contains of others' code, by a phrase of its
+# notice; the MinGW program's.
+ZIG_PARTS = {"musl": "Rich Felker", "zig's runtime": "Copyright (c) Zig contributors"}
+MINGW_PARTS = {"mingw-w64": "Upstream-Name: mingw-w64", "gdtoa": "David M. Gay"}
+
+
+def check_linux_tree(files, prefix, version, linked_in=False):
+    """files: path below the root -> (mode, bytes); linked_in: the program is
+    zig's, with musl and zig's runtime linked in, whose notices it carries."""
     expected = {
         f"{prefix}bin/sort3",
         f"{prefix}share/man/man1/sort3.1.gz",
@@ -76,6 +90,9 @@ def check_linux_tree(files, prefix, version):
         f"{prefix}share/doc/sort3/copyright",
         f"{prefix}share/doc/sort3/changelog.gz",
     }
+    if linked_in:
+        expected |= {f"{prefix}share/doc/sort3/LICENSE",
+                     f"{prefix}share/doc/sort3/THIRD-PARTY-NOTICES.txt"}
     check(set(files) == expected, f"files: {sorted(files)}, expected {sorted(expected)}")
     for path, (mode, data) in files.items():
         want = 0o755 if path.endswith("bin/sort3") else 0o644
@@ -89,6 +106,11 @@ def check_linux_tree(files, prefix, version):
         "copyright is not in the machine-readable format")
     check("License: Expat\n Permission is hereby granted" in copyright_text,
           "copyright lacks the license text")
+    if linked_in:
+        notices = files.get(doc + "THIRD-PARTY-NOTICES.txt", (0, b""))[1].decode()
+        check_notices("THIRD-PARTY-NOTICES.txt", notices, ZIG_PARTS)
+        check("\nFiles: usr/bin/sort3\n" in copyright_text and "musl " in copyright_text,
+              "copyright does not name the program's other parts")
     changelog = gzip.decompress(files.get(doc + "changelog.gz", (0, b""))[1]).decode()
     check(changelog.startswith(f"sort3 ({version}) "), f"changelog starts: {changelog[:40]!r}")
     check("\n -- " in changelog, "changelog has no trailer line")
@@ -133,8 +155,10 @@ def check_tgz(path, version):
     top = os.path.basename(path).removesuffix(".tar.gz")
     check(re.fullmatch(rf"sort3-{re.escape(version)}-(linux|macos|freebsd|netbsd|openbsd)-\w+(-glibc|-musl)?", top),
           f"{top}: not sort3-{version}-SYSTEM-ARCH[-LIBC]")
+    # The static program (no C library named) and the musl one are zig's.
+    linked_in = re.search(r"-linux-\w+?(-musl)?$", top) is not None
     with tarfile.open(path) as tar:
-        check_linux_tree(tar_files(tar), f"{top}/", version)
+        check_linux_tree(tar_files(tar), f"{top}/", version, linked_in)
 
 
 def check_source(path, version):
@@ -191,7 +215,8 @@ def check_zip(path, version):
             owners = zip_owners(info)
             check(owners in (None, (0, 0)), f"{info.filename}: owner {owners}")
         names = {i.filename for i in archive.infolist() if not i.is_dir()}
-        expected = {folder + "sort3.exe", folder + "README.txt", folder + "LICENSE.txt"}
+        expected = {folder + "sort3.exe", folder + "README.txt", folder + "LICENSE.txt",
+                    folder + "THIRD-PARTY-NOTICES.txt"}
         check(names == expected, f"files: {sorted(names)}, expected {sorted(expected)}")
         if names != expected:
             return
@@ -205,6 +230,9 @@ def check_zip(path, version):
             check(pause in readme, f"README.txt does not show the pause line {pause}")
         license_text = check_windows_text("LICENSE.txt", archive.read(folder + "LICENSE.txt"))
         check(license_text.startswith("MIT License"), "LICENSE.txt is not the MIT license")
+        notices = check_windows_text("THIRD-PARTY-NOTICES.txt",
+                                     archive.read(folder + "THIRD-PARTY-NOTICES.txt"))
+        check_notices("THIRD-PARTY-NOTICES.txt", notices, MINGW_PARTS)
 
 
 def main():

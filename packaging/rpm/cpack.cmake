@@ -15,11 +15,24 @@ set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_RPM_PACKAGE_AUTOREQPROV OFF)
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
   /usr/share/man /usr/share/man/man1 /usr/share/man/zh_CN /usr/share/man/zh_CN/man1)
-# The program is stripped already (CPACK_STRIP_FILES); rpmbuild's own
-# stripping would take this machine's strip to another processor's program.
+# The program is stripped already (CPACK_STRIP_FILES), and is the tarball's
+# byte for byte: rpmbuild's own stripping would take this machine's strip to
+# another processor's program, and its removal of the .comment and .note
+# sections would rewrite the section headers of this processor's.
 set(CPACK_RPM_SPEC_MORE_DEFINE "\
 %define use_source_date_epoch_as_buildtime 1
 %define clamp_mtime_to_source_date_epoch 1
 %define _buildhost reproducible
 %define packager ${CPACK_PACKAGE_CONTACT}
-%define __brp_strip %{nil}")
+%define __brp_strip %{nil}
+%define __brp_strip_comment_note %{nil}")
+# The program contains musl, linked in: the RPM says so, as Fedora's
+# guidelines ask of bundled libraries, with the version zig carries.
+if(SORT3_MUSL_VERSION)
+  set(CPACK_RPM_PACKAGE_PROVIDES "bundled(musl) = ${SORT3_MUSL_VERSION}")
+endif()
+# sort3's licence and the notices of the code in its program are %license.
+if(SORT3_NOTICES)
+  set(CPACK_RPM_USER_FILELIST "%license /usr/share/doc/sort3/LICENSE"
+                              "%license /usr/share/doc/sort3/THIRD-PARTY-NOTICES.txt")
+endif()

@@ -1,5 +1,6 @@
 # Run by CPack's External generator, in the Windows build, on the files it
-# staged as for the ZIP (sort3.exe, README.txt, LICENSE.txt): writes the
+# staged as for the ZIP (sort3.exe, README.txt, LICENSE.txt,
+# THIRD-PARTY-NOTICES.txt): writes the
 # Windows installer sort3-VERSION-win32.msi from packaging/windows/sort3.wxs
 # with wixl, of msitools.
 #
@@ -20,7 +21,7 @@
 # own. Another version's installer, for checking upgrades, comes from the
 # same files with -D CPACK_PACKAGE_VERSION=... -D CPACK_PACKAGE_FILE_NAME=...
 set(version ${CPACK_PACKAGE_VERSION})
-set(files sort3.exe README.txt LICENSE.txt)
+set(files sort3.exe README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt)
 set(staged ${CPACK_TEMPORARY_DIRECTORY})
 
 function(code out name)
@@ -31,6 +32,7 @@ string(REGEX REPLACE "[{}]" "" CPACK_SORT3_UPGRADE_CODE "${CPACK_SORT3_UPGRADE_C
 code(product_code "product ${version}")
 code(program_component "component Program")
 code(documents_component "component Documents")
+code(notices_component "component Notices")
 set(contents "${version}")
 foreach(file IN LISTS files)
   file(SHA256 ${staged}/${file} sha)
@@ -58,6 +60,7 @@ execute_process(
     -D "Version=${version}" -D "UpgradeCode={${CPACK_SORT3_UPGRADE_CODE}}"
     -D "ProductCode=${product_code}"
     -D "ProgramComponent=${program_component}" -D "DocumentsComponent=${documents_component}"
+    -D "NoticesComponent=${notices_component}"
     -D "Manufacturer=${CPACK_PACKAGE_VENDOR}" -D "Summary=${CPACK_PACKAGE_DESCRIPTION_SUMMARY}"
     ${CPACK_SORT3_WXS}
   WORKING_DIRECTORY ${staged}
@@ -72,10 +75,13 @@ endif()
 # installs this one (RemoveExistingProducts right after InstallValidate,
 # where WiX's MajorUpgrade puts it by default; wixl puts it last), so that
 # what is installed afterwards is this version's files alone, whatever the
-# older ones were; and the package code goes into the summary information.
+# older ones were; a file name that is no 8.3 name given as "SHORT|long", as
+# Windows Installer's Filename type asks (wixl writes the long one alone);
+# and the package code goes into the summary information.
 execute_process(
   COMMAND ${clock} ${CPACK_SORT3_MSIBUILD} ${msi}
     -q "UPDATE `InstallExecuteSequence` SET `Sequence` = 1401 WHERE `Action` = 'RemoveExistingProducts'"
+    -q "UPDATE `File` SET `FileName` = 'THIRD-~1.TXT|THIRD-PARTY-NOTICES.txt' WHERE `File` = 'THIRD_PARTY_NOTICES.txt'"
     -s "sort3 ${version}" "${CPACK_PACKAGE_VENDOR}" "Intel;1033" "${package_code}"
   RESULT_VARIABLE failed)
 if(failed)

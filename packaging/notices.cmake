@@ -1,0 +1,71 @@
+# The notices of others' code that the program contains, taken from the files
+# of the build machine, never retyped: THIRD-PARTY-NOTICES.txt, written into
+# the build folder as SORT3_NOTICES (empty where the program contains no one
+# else's code that asks for its notice to travel with it).
+# - zig's builds: zig's own compiler_rt (and, for Linux, its libc functions),
+#   under zig's LICENSE; for Linux also musl, linked in statically, under
+#   its COPYRIGHT, its version (SORT3_MUSL_VERSION) from musl's version.h.
+# - the MinGW build: mingw-w64's runtime (its scanf and printf, with David M.
+#   Gay's gdtoa), under Debian's copyright file of mingw-w64.
+# SORT3_BUNDLED is what the copyright file adds for the program's other
+# holders, "YEARS HOLDER (PART)" a line.
+# The .deb's program links glibc and GCC's start-up code, whose licences ask
+# nothing of a program (LGPL's dynamic linking; GCC's runtime exception).
+set(SORT3_NOTICES "")
+set(SORT3_BUNDLED "")
+set(SORT3_MUSL_VERSION "")
+set(notices ${CMAKE_CURRENT_BINARY_DIR}/doc/THIRD-PARTY-NOTICES.txt)
+
+# The first "Copyright ..." line of a notice, without the word and sign.
+function(holder_of file out)
+  file(STRINGS ${file} lines REGEX "^Copyright " ENCODING UTF-8)
+  list(GET lines 0 line)
+  string(REGEX REPLACE "^Copyright (\\(c\\)|©) *" "" line "${line}")
+  set(${out} "${line}" PARENT_SCOPE)
+endfunction()
+
+if(SORT3_ZIG)
+  cmake_path(GET SORT3_ZIG PARENT_PATH zig_home)
+  execute_process(COMMAND ${SORT3_ZIG} version OUTPUT_VARIABLE zig_version
+                  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  file(READ ${zig_home}/LICENSE zig_license)
+  holder_of(${zig_home}/LICENSE zig_holder)
+  set(text "sort3 ${PROJECT_VERSION}: notices of the code of others in its program\n\n")
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set(musl ${zig_home}/lib/libc/musl)
+    file(STRINGS ${musl}/src/internal/version.h version_line REGEX "^#define VERSION ")
+    string(REGEX REPLACE "^#define VERSION \"([^\"]+)\"$" "\\1" SORT3_MUSL_VERSION "${version_line}")
+    file(READ ${musl}/COPYRIGHT musl_copyright)
+    holder_of(${musl}/COPYRIGHT musl_holder)
+    string(APPEND text
+      "The program is linked statically with musl ${SORT3_MUSL_VERSION}, the C library, "
+      "as zig ${zig_version} carries it.\nIts COPYRIGHT file:\n\n${musl_copyright}\n\n")
+    string(APPEND SORT3_BUNDLED "${musl_holder} (musl ${SORT3_MUSL_VERSION}, linked in)\n")
+  endif()
+  set(runtime "compiler_rt")
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set(runtime "compiler_rt and its C library functions")
+  endif()
+  string(APPEND text
+    "The program contains functions of zig ${zig_version}'s own runtime (${runtime}), "
+    "linked in by the compiler that built it.\nzig's LICENSE file:\n\n${zig_license}")
+  string(APPEND SORT3_BUNDLED "${zig_holder} (zig ${zig_version}'s runtime, linked in)\n")
+  file(WRITE ${notices} "${text}")
+  set(SORT3_NOTICES ${notices})
+elseif(MINGW)
+  find_file(SORT3_MINGW_COPYRIGHT copyright PATHS /usr/share/doc/mingw-w64-common
+            NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
+            DOC "mingw-w64's copyright file (Debian package mingw-w64-common)")
+  if(NOT SORT3_MINGW_COPYRIGHT)
+    message(FATAL_ERROR "No copyright file of mingw-w64, whose runtime sort3.exe contains: "
+                        "install Debian's mingw-w64-common, or set SORT3_MINGW_COPYRIGHT")
+  endif()
+  file(READ ${SORT3_MINGW_COPYRIGHT} mingw_copyright)
+  file(WRITE ${notices}
+    "sort3 ${PROJECT_VERSION}: notices of the code of others in its program\n\n"
+    "sort3.exe contains parts of mingw-w64's runtime, linked in by the compiler that built it: "
+    "its scanf and printf (mingw_vfscanf, under the ZPL 2.1; mingw_pformat with David M. Gay's "
+    "gdtoa, under Lucent's and David M. Gay's notices). mingw-w64's copyright file, as the "
+    "build machine's Debian has it:\n\n${mingw_copyright}")
+  set(SORT3_NOTICES ${notices})
+endif()
