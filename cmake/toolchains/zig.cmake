@@ -3,7 +3,12 @@
 #   SORT3_ZIG          the zig program (0.16)
 #   SORT3_ZIG_TARGET   zig's name of the target: aarch64-macos, x86_64-macos,
 #                      x86_64-freebsd.14.0, aarch64-netbsd.10.1,
-#                      x86_64-linux-musl, ...
+#                      x86_64-linux-musl, arm-linux-musleabihf, ...
+#   SORT3_ZIG_CPU      the processor to build for, as zig names it
+#                      (arm1176jzf_s: ARMv6 with VFPv2, the Raspberry Pi 1
+#                      and Zero), else zig's default for the target
+#   SORT3_PROCESSOR    the processor's name in the packages' names (armv6),
+#                      else the target's
 # CMake's system name comes from the target. Nothing of this machine's own
 # headers and libraries is found. Programs for musl are static and run here
 # as they are (aarch64 ones under qemu); those for macOS and the BSDs do not
@@ -14,6 +19,8 @@
 # name macOS loads it by. The BSDs and musl have iconv in their C library.
 set(SORT3_ZIG "" CACHE FILEPATH "The zig program")
 set(SORT3_ZIG_TARGET "" CACHE STRING "zig's name of the target, such as x86_64-linux-musl")
+set(SORT3_ZIG_CPU "" CACHE STRING "zig's name of the processor, such as arm1176jzf_s")
+set(SORT3_PROCESSOR "" CACHE STRING "The processor's name in the packages' names, such as armv6")
 if(NOT SORT3_ZIG OR NOT SORT3_ZIG_TARGET)
   message(FATAL_ERROR "zig.cmake: set SORT3_ZIG and SORT3_ZIG_TARGET")
 endif()
@@ -38,18 +45,34 @@ endif()
 # Apple names its 64-bit Arm processor arm64.
 if(CMAKE_SYSTEM_NAME STREQUAL "Darwin" AND zig_arch STREQUAL "aarch64")
   set(CMAKE_SYSTEM_PROCESSOR arm64)
+elseif(SORT3_PROCESSOR)
+  set(CMAKE_SYSTEM_PROCESSOR ${SORT3_PROCESSOR})
 else()
   set(CMAKE_SYSTEM_PROCESSOR ${zig_arch})
 endif()
 # CMake's own probe of the compiler passes -Wl,-v, which zig refuses, so it
-# cannot find the pointer size itself. Every target here is 64-bit.
-set(CMAKE_SIZEOF_VOID_P 8)
+# cannot find the pointer size itself.
+if(zig_arch MATCHES "^(arm|x86)$")
+  set(CMAKE_SIZEOF_VOID_P 4)
+else()
+  set(CMAKE_SIZEOF_VOID_P 8)
+endif()
+# A target of glibc's has a multiarch name, as Debian's cross compiler
+# reports it (arm-linux-gnueabihf), from which dpkg-architecture names the
+# .deb's architecture.
+if(SORT3_ZIG_TARGET MATCHES "^([a-z0-9_]+)-linux-(gnu[a-z]*)")
+  set(CMAKE_CXX_LIBRARY_ARCHITECTURE ${CMAKE_MATCH_1}-linux-${CMAKE_MATCH_2})
+endif()
+set(cpu "")
+if(SORT3_ZIG_CPU)
+  set(cpu " -mcpu=${SORT3_ZIG_CPU}")
+endif()
 
 # zig's compilers, archiver and ranlib under the names CMake wants, written
 # once into the build folder (the compiler checks reuse them).
 if(NOT SORT3_ZIG_WRAPPERS)
   set(SORT3_ZIG_WRAPPERS ${CMAKE_BINARY_DIR}/zig)
-  foreach(tool IN ITEMS "cc;cc -target ${SORT3_ZIG_TARGET}" "c++;c++ -target ${SORT3_ZIG_TARGET}"
+  foreach(tool IN ITEMS "cc;cc -target ${SORT3_ZIG_TARGET}${cpu}" "c++;c++ -target ${SORT3_ZIG_TARGET}${cpu}"
                         "ar;ar" "ranlib;ranlib")
     list(GET tool 0 name)
     list(GET tool 1 command)
@@ -59,7 +82,8 @@ if(NOT SORT3_ZIG_WRAPPERS)
          GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   endforeach()
 endif()
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES SORT3_ZIG SORT3_ZIG_TARGET SORT3_ZIG_WRAPPERS)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES SORT3_ZIG SORT3_ZIG_TARGET SORT3_ZIG_CPU
+     SORT3_PROCESSOR SORT3_ZIG_WRAPPERS)
 set(CMAKE_C_COMPILER ${SORT3_ZIG_WRAPPERS}/cc)
 set(CMAKE_CXX_COMPILER ${SORT3_ZIG_WRAPPERS}/c++)
 set(CMAKE_AR ${SORT3_ZIG_WRAPPERS}/ar CACHE FILEPATH "")
