@@ -110,12 +110,14 @@ user_home() {
   echo "$home"
 }
 
-# Runs COMMAND as USER with HOME, USER and LOGNAME set for HOME.
+# Runs COMMAND as USER with HOME, USER and LOGNAME set for HOME, and the
+# caches there too (not the caller's, which the user cannot write).
 #   run_as USER HOME COMMAND...
 run_as() {
   local user=$1 home=$2
   shift 2
-  runuser -u "$user" -- env HOME="$home" USER="$user" LOGNAME="$user" "$@"
+  runuser -u "$user" -- env HOME="$home" USER="$user" LOGNAME="$user" \
+    XDG_CACHE_HOME="$home/.cache" npm_config_cache="$home/.npm" "$@"
 }
 
 # The working tree as it is (tracked files and new ones git does not ignore,
