@@ -142,3 +142,32 @@ dev_dialogue_test() {
   fi
   echo "$PWD/build/dev/tests/dialogue_test"
 }
+
+# Fails (see fail) unless PROGRAM is for every Raspberry Pi: ARMv6 with
+# VFPv2 and the hard-float ABI, as GNU readelf names them; WHAT names it.
+#   for_armv6 PROGRAM WHAT
+for_armv6() {
+  local attributes tag
+  attributes=$(readelf -h -A "$1")
+  for tag in "Tag_CPU_arch: v6$" "Tag_FP_arch: VFPv2$" "hard-float ABI"; do
+    grep -q "$tag" <<<"$attributes" || fail "$2: the program lacks ${tag%$}"
+  done
+}
+
+# Runs the bash SCRIPT as USER, in a home of its own, in a copy of the tree as
+# it is (copy_tree) at a folder named with a space and Chinese characters,
+# "张三的 FOLDER/sort3", whose path it prints first; both are gone afterwards.
+#   in_user_copy USER FOLDER SCRIPT
+in_user_copy() {
+  local user=$1 work home tree result=0
+  work=$(mktemp -d)
+  chmod 755 "$work"
+  home=$(user_home "$user")
+  tree="$work/张三的 $2/sort3"
+  copy_tree "$tree" "$user"
+  chown -R "$user:" "$work"
+  echo "as $user, in $tree"
+  run_as "$user" "$home" bash -c "cd \"\$1\" && $3" _ "$tree" || result=$?
+  rm -rf "$work" "$home"
+  return $result
+}
