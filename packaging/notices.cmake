@@ -2,9 +2,11 @@
 # of the build machine, never retyped: THIRD-PARTY-NOTICES.txt, written into
 # the build folder as SORT3_NOTICES (empty where the program contains no one
 # else's code that asks for its notice to travel with it).
-# - zig's builds: zig's own compiler_rt (and, for Linux, its libc functions),
-#   under zig's LICENSE; for Linux also musl, linked in statically, under
+# - zig's builds: zig's own compiler_rt (and, with musl, its libc functions),
+#   under zig's LICENSE; with musl also musl, linked in statically, under
 #   its COPYRIGHT, its version (SORT3_MUSL_VERSION) from musl's version.h.
+#   Against glibc (the armhf .deb), zig's compiler_rt and glibc's start-up
+#   code, under glibc's exception for it.
 # - the MinGW build: mingw-w64's runtime (its scanf and printf, with David M.
 #   Gay's gdtoa), under Debian's copyright file of mingw-w64.
 # SORT3_BUNDLED is what the copyright file adds for the program's other
@@ -31,7 +33,7 @@ if(SORT3_ZIG)
   file(READ ${zig_home}/LICENSE zig_license)
   holder_of(${zig_home}/LICENSE zig_holder)
   set(text "sort3 ${PROJECT_VERSION}: notices of the code of others in its program\n\n")
-  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  if(SORT3_ZIG_TARGET MATCHES "-linux-musl")
     set(musl ${zig_home}/lib/libc/musl)
     file(STRINGS ${musl}/src/internal/version.h version_line REGEX "^#define VERSION ")
     string(REGEX REPLACE "^#define VERSION \"([^\"]+)\"$" "\\1" SORT3_MUSL_VERSION "${version_line}")
@@ -43,7 +45,7 @@ if(SORT3_ZIG)
     string(APPEND SORT3_BUNDLED "${musl_holder} (musl ${SORT3_MUSL_VERSION}, linked in)\n")
   endif()
   set(runtime "compiler_rt")
-  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  if(SORT3_ZIG_TARGET MATCHES "-linux-musl")
     set(runtime "compiler_rt and its C library functions")
   endif()
   string(APPEND text
