@@ -5,8 +5,8 @@
 # - zig's builds: zig's own compiler_rt (and, with musl, its libc functions),
 #   under zig's LICENSE; with musl also musl, linked in statically, under
 #   its COPYRIGHT, its version (SORT3_MUSL_VERSION) from musl's version.h.
-#   Against glibc (the armhf .deb), zig's compiler_rt and glibc's start-up
-#   code, under glibc's exception for it.
+#   Against glibc (the armhf .deb), none: glibc's start-up code and LLVM's
+#   libunwind, whose licences ask nothing of a binary.
 # - the MinGW build: mingw-w64's runtime (its scanf and printf, with David M.
 #   Gay's gdtoa), under Debian's copyright file of mingw-w64.
 # SORT3_BUNDLED is what the copyright file adds for the program's other
@@ -26,7 +26,11 @@ function(holder_of file out)
   set(${out} "${line}" PARENT_SCOPE)
 endfunction()
 
-if(SORT3_ZIG)
+if(SORT3_ZIG AND SORT3_ZIG_TARGET MATCHES "-linux-gnu")
+  # Against glibc (the armhf .deb), the program holds glibc's start-up code,
+  # under glibc's exception for it, and LLVM's libunwind, whose exception
+  # asks nothing of a binary; nothing of zig's own.
+elseif(SORT3_ZIG)
   cmake_path(GET SORT3_ZIG PARENT_PATH zig_home)
   execute_process(COMMAND ${SORT3_ZIG} version OUTPUT_VARIABLE zig_version
                   OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)

@@ -4,6 +4,9 @@
 // platform's own.
 #pragma once
 
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,3 +65,32 @@ inline const std::vector<DialogueCase> kDialogueCases = {
     {"garbage_after_one", "5 x 1\n", "0  0  5"},
     {"sign_without_digits", "- 4 5\n", "0  0  0"},
 };
+
+// A number outside the 32-bit range is converted as the C library's scanf
+// converts it, which differs by C library and word size (as measured on each
+// program CI runs):
+//   low_bits  its low 32 bits: glibc on 64-bit processors, musl on any
+//   clamped   the nearest end of the range: glibc on 32-bit processors, and
+//             Windows (mingw-w64's scanf)
+// SORT3_TEST_NUMBER_CONVERSION ("low_bits" or "clamped") names the one of
+// the program under test where it is not the test's own (a program of
+// another build: cross-built, or a release file's); else the test's C
+// library names it, and a C library not measured names none.
+inline const char* const kOutOfRangeInput = "2147483648 -2147483649 99999999999\n";
+inline const char* number_conversion() {
+  if (const char* named = std::getenv("SORT3_TEST_NUMBER_CONVERSION")) return named;
+#if defined(_WIN32) || (defined(__GLIBC__) && UINTPTR_MAX == 0xffffffffu)
+  return "clamped";
+#elif defined(__linux__)
+  return "low_bits";
+#else
+  return nullptr;
+#endif
+}
+inline std::optional<std::string> out_of_range_result(const char* conversion) {
+  if (conversion == nullptr) return std::nullopt;
+  const std::string name = conversion;
+  if (name == "low_bits") return "-2147483648  1215752191  2147483647";
+  if (name == "clamped") return "-2147483648  2147483647  2147483647";
+  return std::nullopt;
+}

@@ -30,6 +30,17 @@ TEST_P(Dialogue, WritesTheNumbersInAscendingOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Dialogue, testing::ValuesIn(kDialogueCases), CaseName());
 
+TEST(DialogueOutOfRange, ConvertedAsTheCLibraryDoes) {
+  const char* conversion = number_conversion();
+  const auto result = out_of_range_result(conversion);
+  if (conversion == nullptr) GTEST_SKIP() << "not measured on this C library";
+  ASSERT_TRUE(result) << "SORT3_TEST_NUMBER_CONVERSION is " << conversion
+                      << ", not low_bits or clamped";
+  Launch launch;
+  launch.input = kOutOfRangeInput;
+  expect_dialogue(run_program(launch), *result);
+}
+
 TEST(DialogueArguments, AreIgnored) {
   Launch launch;
   launch.input = "3 1 2\n";
