@@ -3,10 +3,11 @@
 // Output: the GBK bytes go out as they are, except to a terminal whose locale
 // uses UTF-8, or that has no locale at all. There standard output becomes a
 // pipe of the program's own, and each console_flush passes what the pipe holds
-// on to the terminal, converted with iconv. The streams stay the C library's
-// own: stdin and stdout are never replaced, which no C library has to allow. A
-// write that fails (a full disk, a file-size limit, a reader that has gone)
-// never ends the run.
+// on to the terminal, converted with iconv (gbk_to_utf8.h): a character that
+// a flush cuts in two reaches the terminal whole, with the next flush. The
+// streams stay the C library's own: stdin and stdout are never replaced,
+// which no C library has to allow. A write that fails (a full disk, a
+// file-size limit, a reader that has gone) never ends the run.
 //
 // Input: a terminal left non-blocking by an earlier program is opened again,
 // blocking, for this process alone.
@@ -17,7 +18,6 @@
 // ends the line.
 
 #include <fcntl.h>
-#include <iconv.h>
 #include <langinfo.h>
 #include <unistd.h>
 
@@ -28,6 +28,7 @@
 #include <cstring>
 
 #include "console.h"
+#include "gbk_to_utf8.h"
 #include "locale_name.h"
 #include "terminal_wait_posix.h"
 #include "texts.h"
@@ -50,50 +51,24 @@ bool write_all(int fd, const char* data, size_t size) {
 
 // ---- UTF-8 terminals ------------------------------------------------------
 
-iconv_t gbk_to_utf8 = reinterpret_cast<iconv_t>(-1);
 int terminal = -1;  // the terminal, where standard output is the pipe below
 int pending = -1;   // the pipe's other end: what the program wrote, not yet shown
 
-// Writes data to the terminal in UTF-8 and answers how many bytes at its end
-// were left: the first part of a character that the next piece completes. A
-// byte that is not GBK goes out as it is.
-size_t write_converted(char* data, size_t size) {
-  char* in = data;
-  size_t in_left = size;
-  while (in_left > 0) {
-    char out[1024];
-    char* out_end = out;
-    size_t out_left = sizeof out;
-    const size_t r = iconv(gbk_to_utf8, &in, &in_left, &out_end, &out_left);
-    const int error = r == static_cast<size_t>(-1) ? errno : 0;
-    const size_t converted = static_cast<size_t>(out_end - out);
-    write_all(terminal, out, converted);
-    // EINVAL: a character cut off, whose rest the next piece has.
-    if (error != 0 && error != E2BIG && error != EILSEQ) break;
-    if (error == EILSEQ) {
-      write_all(terminal, in, 1);
-      ++in;
-      --in_left;
-      iconv(gbk_to_utf8, nullptr, nullptr, nullptr, nullptr);
-    }
-  }
-  return in_left;
+void write_to_terminal(void*, const char* data, size_t size) {
+  write_all(terminal, data, size);
 }
+GbkToUtf8 to_terminal(write_to_terminal, nullptr);
 
 // Everything the pipe holds, to the terminal. The pipe's end is non-blocking:
 // the loop ends when it is empty.
 void pass_on_pending() {
   char bytes[1024];
-  size_t kept = 0;
   for (;;) {
-    const ssize_t n = read(pending, bytes + kept, sizeof bytes - kept);
+    const ssize_t n = read(pending, bytes, sizeof bytes);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    const size_t size = kept + static_cast<size_t>(n);
-    kept = write_converted(bytes, size);
-    std::memmove(bytes, bytes + size - kept, kept);
+    to_terminal.pass(bytes, static_cast<size_t>(n));
   }
-  if (kept > 0) write_all(terminal, bytes, kept);
 }
 
 // With no locale named at all (a container's shell, env -i), the terminal is
@@ -114,8 +89,7 @@ bool locale_uses_utf8() {
 // reader that is the program itself; the pipe holds far more than the texts
 // written between two flushes.
 void convert_output_to_utf8() {
-  gbk_to_utf8 = iconv_open("UTF-8", "GBK");
-  if (gbk_to_utf8 == reinterpret_cast<iconv_t>(-1)) return;
+  if (!to_terminal.open()) return;
   int ends[2];
   if (pipe(ends) != 0) return;
   terminal = dup(STDOUT_FILENO);
@@ -195,4 +169,6 @@ void console_pause() {
   if (!wait_for_key_on_terminal(show_pause_text)) wait_for_byte();
   std::printf("\n");
   console_flush();
+  // The end of the output: a character's first byte whose rest never came.
+  if (terminal >= 0) to_terminal.finish();
 }
