@@ -16,8 +16,8 @@ import sys
 
 CL = [r"nologo", r"TP", r"c", r"EHsc", r"O[12dx]", r"Ob[0-3]", r"Z[i7]", r"RTC1", r"MTd?",
       r"W[0-4]", r"WX", r"utf-8", r"permissive-", r"GS", r"guard:cf", r"Brepro",
-      r"std:c\+\+(14|17|20|latest)", r"D\S+", r"I\S+", r"Fo\S+", r"Fd\S+"]
-LINK = [r"nologo", r"out:\S+", r"implib:\S+", r"pdb:\S+", r"version:[0-9.]+", r"machine:X86",
+      r"std:c\+\+(14|17|20|latest)", r"D.+", r"I.+", r"Fo.+", r"Fd.+"]
+LINK = [r"nologo", r"out:.+", r"implib:.+", r"pdb:.+", r"version:[0-9.]+", r"machine:X86",
         r"INCREMENTAL(:NO)?", r"debug", r"subsystem:console", r"guard:cf", r"DYNAMICBASE",
         r"NXCOMPAT", r"Brepro", r"MANIFEST:NO", r"CETCOMPAT"]
 # What every compile and every link of the project must have.
