@@ -3,8 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
-GbkToUtf8::~GbkToUtf8() {
+void GbkToUtf8::close() {
   if (opened_) iconv_close(descriptor_);
+  opened_ = false;
 }
 
 bool GbkToUtf8::open() {

@@ -14,13 +14,17 @@ class GbkToUtf8 {
   // Where the converted bytes go, with the `to` given to the constructor.
   using Sink = void (*)(void* to, const char* data, std::size_t size);
 
+  // Nothing to undo at the end of a run: the program's one relay lives as
+  // long as the process, and a destructor would tie the program to the C++
+  // runtime's exception support.
   constexpr GbkToUtf8(Sink sink, void* to) : sink_(sink), to_(to) {}
-  ~GbkToUtf8();
   GbkToUtf8(const GbkToUtf8&) = delete;
   GbkToUtf8& operator=(const GbkToUtf8&) = delete;
 
   // Opens the conversion; false where the C library has no GBK.
   bool open();
+  // Closes it, for a relay that does not last the whole run (the tests').
+  void close();
   // Converts one piece and sends it on, but for a character cut off at its
   // end, which waits for the next piece.
   void pass(const char* data, std::size_t size);

@@ -32,6 +32,7 @@ std::string relayed(const std::vector<std::string>& pieces) {
   EXPECT_TRUE(relay.open());
   for (const std::string& piece : pieces) relay.pass(piece.data(), piece.size());
   relay.finish();
+  relay.close();
   return terminal;
 }
 

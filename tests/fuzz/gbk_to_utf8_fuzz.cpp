@@ -27,6 +27,7 @@ std::string relayed(const std::string& output, const std::vector<std::size_t>& c
   }
   relay.pass(output.data() + from, output.size() - from);
   relay.finish();
+  relay.close();
   return terminal;
 }
 
