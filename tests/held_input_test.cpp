@@ -17,6 +17,7 @@
 #include "dialogue_cases.h"
 #include "processor_time.h"
 #include "run_program.h"
+#include "setup.h"
 
 namespace {
 
@@ -28,25 +29,33 @@ class HeldInputRun {
   // pipe is one left so by whoever handed it on.
   explicit HeldInputRun(const std::string& waiting = "", bool nonblocking = false) {
     int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return;
-    if (!waiting.empty() &&
-        write(in[1], waiting.data(), waiting.size()) != static_cast<ssize_t>(waiting.size())) {
-      return;
+    setup_step(pipe(in) == 0 && pipe(out) == 0, "pipe");
+    setup_step(waiting.empty() || write(in[1], waiting.data(), waiting.size()) ==
+                                      static_cast<ssize_t>(waiting.size()),
+               "write the waiting input");
+    if (nonblocking) {
+      setup_step(fcntl(in[0], F_SETFL, fcntl(in[0], F_GETFL) | O_NONBLOCK) == 0,
+                 "fcntl O_NONBLOCK");
     }
-    if (nonblocking) fcntl(in[0], F_SETFL, fcntl(in[0], F_GETFL) | O_NONBLOCK);
+    ChildSetup setup;
     pid_ = fork();
+    setup_step(pid_ >= 0, "fork");
     if (pid_ == 0) {
-      dup2(in[0], STDIN_FILENO);
-      dup2(out[1], STDOUT_FILENO);
-      for (int fd = 3; fd < 256; ++fd) close(fd);
+      setup.check(dup2(in[0], STDIN_FILENO) >= 0, "dup2 standard input");
+      setup.check(dup2(out[1], STDOUT_FILENO) >= 0, "dup2 standard output");
+      for (int fd = 3; fd < 256; ++fd) {
+        if (fd != setup.child_end()) close(fd);
+      }
       const std::string path = program_path();
       execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
+      setup.check(false, "execl the program");
     }
     close(in[0]);
     close(out[1]);
     input_ = in[1];
     output_ = out[0];
+    const std::string failed = setup.report();
+    if (!failed.empty()) throw SetupFailed(failed);
   }
 
   ~HeldInputRun() {

@@ -8,12 +8,14 @@
 #include <fstream>
 
 #include "run_program.h"
+#include "setup.h"
 
 namespace {
 
 TEST(Pause, DoesNotRunAProgramNamedPauseFromPath) {
   char dir_template[] = "/tmp/sort3-path-XXXXXX";
-  const std::string dir = mkdtemp(dir_template);
+  setup_step(mkdtemp(dir_template) != nullptr, "mkdtemp");
+  const std::string dir = dir_template;
   const std::string marker = dir + "/ran";
   const std::string fake = dir + "/pause";
   {
@@ -24,7 +26,7 @@ TEST(Pause, DoesNotRunAProgramNamedPauseFromPath) {
 
   Launch launch;
   launch.input = "3 1 2\n";
-  launch.extra_env = {"PATH=" + dir + ":" + std::getenv("PATH")};
+  launch.extra_env = {"PATH=" + dir + ":" + required_env("PATH")};
   const Outcome run = run_program(launch);
 
   EXPECT_EQ(access(marker.c_str(), F_OK), -1) << "the program named pause was run";

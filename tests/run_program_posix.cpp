@@ -14,40 +14,56 @@
 
 #include "dialogue_cases.h"
 #include "run_program.h"
-
-extern char** environ;
+#include "setup.h"
 
 namespace {
 
 constexpr auto kTimeLimit = std::chrono::seconds(20);
 
-void child(const Launch& launch, int in_read, int out_write, int err_write) {
+// A file for the program's output, named by the parent and already removed:
+// in TMPDIR, else /tmp.
+int output_file() {
+  const char* folder = std::getenv("TMPDIR");
+  std::string name =
+      std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/sort3-output-XXXXXX";
+  const int fd = mkstemp(name.data());
+  setup_step(fd >= 0, "mkstemp " + name);
+  unlink(name.c_str());
+  return fd;
+}
+
+void child(const Launch& launch, const ChildSetup& setup, int in_read, int out_write, int err_write,
+           int out_file) {
   signal(SIGPIPE, SIG_DFL);  // the test's own choice must not be inherited
-  dup2(in_read, STDIN_FILENO);
-  dup2(err_write, STDERR_FILENO);
+  setup.check(dup2(in_read, STDIN_FILENO) >= 0, "dup2 standard input");
+  setup.check(dup2(err_write, STDERR_FILENO) >= 0, "dup2 standard error");
   switch (launch.out) {
     case Stdout::pipe:
     case Stdout::broken_pipe:
-      dup2(out_write, STDOUT_FILENO);
+      setup.check(dup2(out_write, STDOUT_FILENO) >= 0, "dup2 standard output");
       break;
     case Stdout::closed:
       close(STDOUT_FILENO);
       break;
     case Stdout::full: {
       const int full = open("/dev/full", O_WRONLY);
-      dup2(full, STDOUT_FILENO);
+      setup.check(full >= 0, "open /dev/full");
+      setup.check(dup2(full, STDOUT_FILENO) >= 0, "dup2 /dev/full");
       close(full);
       break;
     }
     case Stdout::size_limit: {
-      dup2(fileno(std::tmpfile()), STDOUT_FILENO);
+      setup.check(dup2(out_file, STDOUT_FILENO) >= 0, "dup2 the output file");
       const rlimit none{0, 0};
-      setrlimit(RLIMIT_FSIZE, &none);
+      setup.check(setrlimit(RLIMIT_FSIZE, &none) == 0, "setrlimit RLIMIT_FSIZE");
       break;
     }
   }
-  for (int fd = 3; fd < 256; ++fd) close(fd);
-  if (!launch.working_dir.empty() && chdir(launch.working_dir.c_str()) != 0) _exit(126);
+  for (int fd = 3; fd < 256; ++fd) {
+    if (fd != setup.child_end()) close(fd);
+  }
+  setup.check(launch.working_dir.empty() || chdir(launch.working_dir.c_str()) == 0,
+              "chdir to the working folder");
 
   // SORT3_TEST_WRAPPER, when set, names a program that runs sort3 (valgrind).
   std::vector<std::string> words;
@@ -61,7 +77,7 @@ void child(const Launch& launch, int in_read, int out_write, int err_write) {
   argv.push_back(nullptr);
   for (const auto& e : launch.extra_env) putenv(const_cast<char*>(e.c_str()));
   execvp(argv[0], argv.data());
-  _exit(127);
+  setup.check(false, "execvp the program");
 }
 
 }  // namespace
@@ -91,17 +107,29 @@ std::optional<std::string> pause_output() {
 Outcome run_program(const Launch& launch) {
   signal(SIGPIPE, SIG_IGN);  // the child may leave input unread
   int in[2], out[2], err[2];
-  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
+  setup_step(pipe(in) == 0 && pipe(out) == 0 && pipe(err) == 0, "pipe");
   if (launch.out == Stdout::broken_pipe) {
     close(out[0]);
     out[0] = -1;
   }
+  const int out_file = launch.out == Stdout::size_limit ? output_file() : -1;
 
+  ChildSetup setup;
   const pid_t pid = fork();
-  if (pid == 0) child(launch, in[0], out[1], err[1]);
+  setup_step(pid >= 0, "fork");
+  if (pid == 0) child(launch, setup, in[0], out[1], err[1], out_file);
   close(in[0]);
   close(out[1]);
   close(err[1]);
+  if (out_file >= 0) close(out_file);
+  const std::string failed = setup.report();
+  if (!failed.empty()) {
+    waitpid(pid, nullptr, 0);
+    for (int fd : {in[1], out[0], err[0]}) {
+      if (fd >= 0) close(fd);
+    }
+    throw SetupFailed(failed);
+  }
 
   Outcome result;
   std::size_t sent = 0;
@@ -149,7 +177,7 @@ Outcome run_program(const Launch& launch) {
   }
   if (timed_out) kill(pid, SIGKILL);
   int status = 0;
-  waitpid(pid, &status, 0);
+  setup_step(waitpid(pid, &status, 0) == pid, "waitpid");
   result.exited = !timed_out && WIFEXITED(status);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;

@@ -14,6 +14,7 @@
 
 #include "processor_time.h"
 #include "run_program.h"
+#include "setup.h"
 
 namespace {
 
@@ -106,6 +107,9 @@ void report(int fd, char kind, int number, long cpu_ms = 0) {
   tcgetattr(slave, &own_modes);
 
   const pid_t job = fork();
+  // Without its job the shell ends, and the test sees no event: kill(-job)
+  // must never be sent with job -1.
+  if (job < 0) _exit(125);
   if (job == 0) exec_program(start, slave);
   if (!start.program_leads_session) {
     setpgid(job, job);
@@ -168,11 +172,11 @@ bool open_pseudo_terminal(int& master, int& slave) {
 
 TerminalSession::TerminalSession(const Start& start) {
   int control[2], reports[2];
-  if (!open_pseudo_terminal(master_, slave_) || pipe(control) != 0 || pipe(reports) != 0) {
-    return;
-  }
-  tcgetattr(slave_, &modes_before_);
+  setup_step(open_pseudo_terminal(master_, slave_), "a pseudo-terminal");
+  setup_step(pipe(control) == 0 && pipe(reports) == 0, "pipe");
+  setup_step(tcgetattr(slave_, &modes_before_) == 0, "tcgetattr");
   shell_ = fork();
+  setup_step(shell_ >= 0, "fork");
   if (shell_ == 0) {
     close(master_);
     close(control[1]);

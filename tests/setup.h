@@ -1,0 +1,79 @@
+// A case's set-up, checked: each system call that a test helper makes to set
+// a case up either works or throws SetupFailed, which GoogleTest reports as
+// the case's failure ("C++ exception ... thrown in the test body") with the
+// step that failed. A failed set-up never passes, and is never taken for
+// something the program did.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+struct SetupFailed : std::runtime_error {
+  explicit SetupFailed(const std::string& step)
+      : std::runtime_error("the case's set-up failed: " + step) {}
+};
+
+// Throws SetupFailed unless `ok`, naming the step and errno's reason.
+inline void setup_step(bool ok, const std::string& step) {
+  if (!ok) throw SetupFailed(step + ": " + std::strerror(errno));
+}
+
+// The value of an environment variable the case needs.
+inline std::string required_env(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) throw SetupFailed(std::string(name) + " is not set");
+  return value;
+}
+
+// A forked child's set-up, up to the exec that ends it: a step that fails is
+// written to a pipe that the exec closes, and the child ends; the parent
+// reads the pipe to its end, and throws what the child wrote.
+class ChildSetup {
+ public:
+  ChildSetup() {
+    setup_step(pipe(ends_) == 0, "pipe");
+    fcntl(ends_[1], F_SETFD, FD_CLOEXEC);
+  }
+  ~ChildSetup() {
+    for (int fd : ends_) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  ChildSetup(const ChildSetup&) = delete;
+  ChildSetup& operator=(const ChildSetup&) = delete;
+
+  // The end the child keeps open up to its exec.
+  int child_end() const { return ends_[1]; }
+
+  // In the child: unless `ok`, reports the step and ends the child.
+  void check(bool ok, const char* step) const {
+    if (ok) return;
+    const std::string report = std::string(step) + ": " + std::strerror(errno);
+    [[maybe_unused]] const ssize_t n = write(ends_[1], report.data(), report.size());
+    _exit(127);
+  }
+
+  // In the parent, after the fork: the child's report, empty once the child
+  // has reached its exec.
+  std::string report() {
+    close(ends_[1]);
+    ends_[1] = -1;
+    std::string report;
+    char buffer[256];
+    for (ssize_t n; (n = read(ends_[0], buffer, sizeof buffer)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      report.append(buffer, static_cast<std::size_t>(n));
+    }
+    return report;
+  }
+
+ private:
+  int ends_[2] = {-1, -1};
+};
