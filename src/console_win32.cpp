@@ -114,7 +114,7 @@ void show_on_console(HANDLE to, const char* bytes, DWORD size, UINT code_page) {
 }
 
 void console_open() {
-  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   Screen kind = Screen::none;
   if (is_console(out)) {
     kind = Screen::console;
@@ -128,6 +128,7 @@ void console_open() {
   shown_on_fd = _dup(_fileno(stdout));
   if (pipe_fd < 0 || shown_on_fd < 0 || _dup2(pipe_fd, _fileno(stdout)) != 0) return;
   _close(pipe_fd);
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): _get_osfhandle answers a HANDLE as an intptr_t
   shown_on = reinterpret_cast<HANDLE>(_get_osfhandle(shown_on_fd));
   screen = kind;
 }
@@ -144,6 +145,6 @@ void console_pause() {
   const bool utf8_terminal = screen == Screen::utf8_terminal;
   if (screen != Screen::none) _dup2(shown_on_fd, _fileno(stdout));
   run_pause_command(utf8_terminal);
-  const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   if (is_terminal_pipe(in, false)) drop_rest_of_line(in);
 }

@@ -13,4 +13,4 @@ bool is_console(HANDLE h);
 // be converted (a Windows without that code page) or the console takes no
 // UTF-16, the bytes themselves go out, as a console on that code page would
 // get them: nothing is lost.
-void show_on_console(HANDLE console, const char* bytes, DWORD size, UINT code_page);
+void show_on_console(HANDLE to, const char* bytes, DWORD size, UINT code_page);

@@ -11,6 +11,7 @@ void GbkToUtf8::close() {
 bool GbkToUtf8::open() {
   if (!opened_) {
     descriptor_ = iconv_open("UTF-8", "GBK");
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's failure is (iconv_t)-1
     opened_ = descriptor_ != reinterpret_cast<iconv_t>(-1);
   }
   return opened_;

@@ -34,8 +34,11 @@ TEST(DialogueOutOfRange, ConvertedAsTheCLibraryDoes) {
   const char* conversion = number_conversion();
   const auto result = out_of_range_result(conversion);
   if (conversion == nullptr) GTEST_SKIP() << "not measured on this C library";
-  ASSERT_TRUE(result) << "SORT3_TEST_NUMBER_CONVERSION is " << conversion
-                      << ", not low_bits or clamped";
+  if (!result) {
+    ADD_FAILURE() << "SORT3_TEST_NUMBER_CONVERSION is " << conversion
+                  << ", not low_bits or clamped";
+    return;
+  }
   Launch launch;
   launch.input = kOutOfRangeInput;
   expect_dialogue(run_program(launch), *result);

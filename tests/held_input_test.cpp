@@ -28,7 +28,8 @@ class HeldInputRun {
   // `waiting` is in the input pipe before the program starts; a non-blocking
   // pipe is one left so by whoever handed it on.
   explicit HeldInputRun(const std::string& waiting = "", bool nonblocking = false) {
-    int in[2], out[2];
+    int in[2];
+    int out[2];
     setup_step(pipe(in) == 0 && pipe(out) == 0, "pipe");
     setup_step(waiting.empty() || write(in[1], waiting.data(), waiting.size()) ==
                                       static_cast<ssize_t>(waiting.size()),
@@ -72,7 +73,7 @@ class HeldInputRun {
   long cpu_ms() const { return cpu_ms_; }
   const std::string& output() const { return output_text_; }
 
-  void send(const std::string& text) {
+  void send(const std::string& text) const {
     ASSERT_EQ(write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
   }
 

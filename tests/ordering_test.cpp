@@ -69,7 +69,8 @@ TEST(CompareExchange, ExchangesOnlyWhenFirstIsNotSmaller) {
   };
   const Case cases[] = {{1, 2, 1, 2}, {2, 1, 1, 2}, {3, 3, 3, 3}, {-1, -2, -2, -1}};
   for (const Case& c : cases) {
-    std::int32_t x = c.x, y = c.y;
+    std::int32_t x = c.x;
+    std::int32_t y = c.y;
     compare_exchange(x, y);
     EXPECT_EQ(x, c.x_after) << c.x << ' ' << c.y;
     EXPECT_EQ(y, c.y_after) << c.x << ' ' << c.y;
@@ -78,7 +79,9 @@ TEST(CompareExchange, ExchangesOnlyWhenFirstIsNotSmaller) {
 
 TEST(OrderAscending, ThreeTwoOneTakesThreeExchanges) {
   // The same three steps, one at a time, with the state after each.
-  std::int32_t a = 3, b = 2, c = 1;
+  std::int32_t a = 3;
+  std::int32_t b = 2;
+  std::int32_t c = 1;
   compare_exchange(a, b);
   EXPECT_EQ((Triple{a, b, c}), (Triple{2, 3, 1}));
   compare_exchange(a, c);

@@ -72,6 +72,7 @@ void child(const Launch& launch, const ChildSetup& setup, int in_read, int out_w
   for (std::string word; wrapper_words >> word;) words.push_back(word);
   words.push_back(program_path());
   std::vector<char*> argv;
+  argv.reserve(words.size() + launch.args.size() + 1);
   for (auto& w : words) argv.push_back(w.data());
   for (const auto& a : launch.args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -106,7 +107,9 @@ std::optional<std::string> pause_output() {
 
 Outcome run_program(const Launch& launch) {
   signal(SIGPIPE, SIG_IGN);  // the child may leave input unread
-  int in[2], out[2], err[2];
+  int in[2];
+  int out[2];
+  int err[2];
   setup_step(pipe(in) == 0 && pipe(out) == 0 && pipe(err) == 0, "pipe");
   if (launch.out == Stdout::broken_pipe) {
     close(out[0]);

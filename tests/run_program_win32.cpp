@@ -54,6 +54,7 @@ std::string read_all(HANDLE from) {
 std::wstring environment_block(const std::vector<std::string>& extra,
                                const std::vector<std::string>& removed) {
   std::vector<std::wstring> left_out;
+  left_out.reserve(extra.size() + removed.size());
   for (const auto& entry : extra) left_out.push_back(wide(entry.substr(0, entry.find('=') + 1)));
   for (const auto& name : removed) left_out.push_back(wide(name + "="));
   std::wstring block;
@@ -106,7 +107,12 @@ Outcome run_program(const Launch& launch) {
   Outcome result;
   if (!can_provide(launch.out)) return result;
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE in_read, in_write, out_read, out_write, err_read, err_write;
+  HANDLE in_read;
+  HANDLE in_write;
+  HANDLE out_read;
+  HANDLE out_write;
+  HANDLE err_read;
+  HANDLE err_write;
   if (!CreatePipe(&in_read, &in_write, &inherit, 1 << 20) ||
       !CreatePipe(&out_read, &out_write, &inherit, 1 << 16) ||
       !CreatePipe(&err_read, &err_write, &inherit, 1 << 16)) {

@@ -100,7 +100,7 @@ struct Session {
 // null, types it once the pause message has arrived.
 Session run_on_pipes(const PipeFamily& family, const std::vector<std::string>& locale,
                      const char* line) {
-  static int pty = 0;
+  static DWORD pty = 0;
   const std::wstring base = L"\\\\.\\pipe\\" + wide(family.prefix) + L"-pty" +
                             std::to_wstring(GetCurrentProcessId() % 1000 * 100 + pty++);
   const std::wstring to_master = base + L"-to-master";
@@ -158,7 +158,7 @@ TEST_P(InTerminal, ShowsTheDialogueAndLeavesNothingForTheShell) {
   ASSERT_TRUE(s.started);
   EXPECT_TRUE(s.paused) << "no pause message before the key:\n" << s.out;
   EXPECT_TRUE(s.ended) << "the program or the interpreter still holds the output";
-  EXPECT_EQ(s.status, 0u);
+  EXPECT_EQ(s.status, 0U);
 
   const std::string dialogue = c.utf8 ? kUtf8Dialogue : as_written(expected::dialogue("1  2  3"));
   ASSERT_GE(s.out.size(), dialogue.size()) << s.out;
@@ -172,7 +172,7 @@ TEST_P(InTerminal, ShowsTheDialogueAndLeavesNothingForTheShell) {
 
   // A terminal's line is read to its end; any other pipe gives the pause
   // one byte and keeps the rest.
-  EXPECT_EQ(s.left, c.pipes.is_terminal ? 0u : 3u);
+  EXPECT_EQ(s.left, c.pipes.is_terminal ? 0U : 3U);
 }
 
 // The shell's locale variables, and whether a terminal that reads by them
@@ -221,8 +221,8 @@ TEST(AtThePause, SecondLineTypedIsLeftForTheShell) {
     const Session s = run_on_pipes(family, {"LANG=zh_CN.UTF-8"}, "abc\ndef\n");
     ASSERT_TRUE(s.started);
     EXPECT_TRUE(s.paused) << s.out;
-    EXPECT_EQ(s.status, 0u);
-    EXPECT_EQ(s.left, 4u) << "not just \"def\\n\" left for the shell";
+    EXPECT_EQ(s.status, 0U);
+    EXPECT_EQ(s.left, 4U) << "not just \"def\\n\" left for the shell";
   }
 }
 
@@ -235,13 +235,13 @@ TEST_P(PauseCommandLine, IsTheSystemInterpretersPauseWithoutAutoRun) {
   const CommandLineCase& c = GetParam();
   wchar_t system[MAX_PATH];
   const UINT length = GetSystemDirectoryW(system, MAX_PATH);
-  ASSERT_GT(length, 0u);
+  ASSERT_GT(length, 0U);
   const std::wstring record = std::wstring(system, length) + L"\\cmd.exe.ran";
   DeleteFileW(record.c_str());
 
   const Session s = run_on_pipes(c.pipes, c.locale, nullptr);
   ASSERT_TRUE(s.started);
-  EXPECT_EQ(s.status, 0u);
+  EXPECT_EQ(s.status, 0U);
 
   HANDLE file = CreateFileW(record.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE) << "the stand-in at system32\\cmd.exe did not run";

@@ -171,7 +171,8 @@ bool open_pseudo_terminal(int& master, int& slave) {
 }  // namespace
 
 TerminalSession::TerminalSession(const Start& start) {
-  int control[2], reports[2];
+  int control[2];
+  int reports[2];
   setup_step(open_pseudo_terminal(master_, slave_), "a pseudo-terminal");
   setup_step(pipe(control) == 0 && pipe(reports) == 0, "pipe");
   setup_step(tcgetattr(slave_, &modes_before_) == 0, "tcgetattr");
@@ -197,7 +198,7 @@ TerminalSession::~TerminalSession() {
   close(slave_);
 }
 
-void TerminalSession::type(const std::string& keys) {
+void TerminalSession::type(const std::string& keys) const {
   if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
     std::abort();
   }
@@ -226,7 +227,7 @@ std::string TerminalSession::new_output(std::chrono::milliseconds limit) {
   return screen_.substr(before);
 }
 
-JobEvent TerminalSession::next_event(std::chrono::milliseconds limit) {
+JobEvent TerminalSession::next_event(std::chrono::milliseconds limit) const {
   std::string line;
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (line.empty() || line.back() != '\n') {
@@ -250,7 +251,7 @@ JobEvent TerminalSession::next_event(std::chrono::milliseconds limit) {
   }
 }
 
-void TerminalSession::command(char what, int sig) {
+void TerminalSession::command(char what, int sig) const {
   const char cmd[2] = {what, static_cast<char>(sig)};
   if (write(control_, cmd, 2) != 2) std::abort();
 }
@@ -280,7 +281,7 @@ bool TerminalSession::nonblocking() const {
   return (fcntl(slave_, F_GETFL) & O_NONBLOCK) != 0;
 }
 
-std::string TerminalSession::left_for_shell() {
+std::string TerminalSession::left_for_shell() const {
   // A line feed completes whatever is queued, so that it can be read as the
   // shell would read its next line.
   type("\n");

@@ -51,7 +51,7 @@ class TerminalSession {
   const std::string& screen() const { return screen_; }
 
   // Keys as the terminal receives them, in one write.
-  void type(const std::string& keys);
+  void type(const std::string& keys) const;
   // Reads what the terminal shows until it ends with `text`.
   bool wait_for_screen(const std::string& text,
                        std::chrono::milliseconds limit = std::chrono::seconds(10));
@@ -59,7 +59,7 @@ class TerminalSession {
   std::string new_output(std::chrono::milliseconds limit);
 
   // The next change of the job's state, or `none` after the limit.
-  JobEvent next_event(std::chrono::milliseconds limit = std::chrono::seconds(10));
+  JobEvent next_event(std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
 
   // The shell's commands: `fg` writes the job's name on a line of its own, as
   // shells do, then continues the job in the foreground; `bg` continues it in
@@ -77,10 +77,10 @@ class TerminalSession {
   bool nonblocking() const;
   // What the shell would read next, once the program has ended: the input
   // still queued on the terminal.
-  std::string left_for_shell();
+  std::string left_for_shell() const;
 
  private:
-  void command(char what, int sig = 0);
+  void command(char what, int sig = 0) const;
 
   int master_ = -1;
   int slave_ = -1;

@@ -54,7 +54,8 @@ struct Texts {
 };
 // GBK text as a UTF-8 terminal shows it: iconv's conversion of its bytes.
 std::string utf8_of(const std::string& gbk) {
-  const iconv_t to_utf8 = iconv_open("UTF-8", "GBK");
+  iconv_t to_utf8 = iconv_open("UTF-8", "GBK");
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's failure is (iconv_t)-1
   if (to_utf8 == reinterpret_cast<iconv_t>(-1)) {
     ADD_FAILURE() << "iconv cannot convert GBK to UTF-8";
     return {};
