@@ -65,6 +65,12 @@ constexpr int kEndingSignals[] = {
 // Above the highest signal number of Linux (64) and of FreeBSD (128), whose
 // NSIG does not count its real-time signals.
 constexpr int kSignalSlots = 129;
+// Where SIGRTMAX is a constant (FreeBSD's 126, NetBSD's 63) the table must
+// hold it, or its real-time signals would be left uncaught; Linux's is a
+// call, and at most 64.
+#if defined(__FreeBSD__) || defined(__NetBSD__)
+static_assert(SIGRTMAX < kSignalSlots, "the table of signals must hold SIGRTMAX");
+#endif
 struct sigaction saved_actions[kSignalSlots];
 bool caught[kSignalSlots];
 
