@@ -44,15 +44,19 @@ def _dpkg_owner(path):
     return None
 
 
-def _debian_version(package):
-    return subprocess.run(["dpkg-query", "-W", "-f", "${Version} ${Architecture}", package],
-                          check=True, capture_output=True, text=True).stdout.split()
-
-
 def _debian_release():
     with open("/etc/os-release", encoding="utf-8") as release:
         values = dict(line.rstrip("\n").split("=", 1) for line in release if "=" in line)
     return f"{values.get('ID', 'debian')}-{values.get('VERSION_ID', '').strip(chr(34))}"
+
+
+def _debian_package(package):
+    """A Debian package's version and purl, as the build machine has it."""
+    version, arch = subprocess.run(
+        ["dpkg-query", "-W", "-f", "${Version} ${Architecture}", package],
+        check=True, capture_output=True, text=True).stdout.split()
+    purl = f"pkg:deb/debian/{package}@{quote(version, safe='')}?arch={arch}&distro={_debian_release()}"
+    return version, purl
 
 
 class Finder:
@@ -65,17 +69,18 @@ class Finder:
         self.zig_cache = os.path.realpath(zig_cache) if zig_cache else None
         self.zig_target = zig_target
         self.known = {}
+        self._zig_versions = None
 
     def zig_versions(self):
-        if "zig" in self.known:
-            return self.known["zig"]
+        if self._zig_versions:
+            return self._zig_versions
         zig_version = subprocess.run([self.zig, "version"], check=True, capture_output=True,
                                      text=True).stdout.strip()
         clang = subprocess.run([self.zig, "cc", "--version"], check=True, capture_output=True,
                                text=True).stdout
         llvm_version = re.search(r"clang version ([0-9.]+)", clang).group(1)
-        self.known["zig"] = (zig_version, llvm_version)
-        return self.known["zig"]
+        self._zig_versions = (zig_version, llvm_version)
+        return self._zig_versions
 
     def musl_version(self):
         with open(os.path.join(self.zig_home, "lib/libc/musl/src/internal/version.h"),
@@ -132,10 +137,9 @@ class Finder:
             if package:
                 for pattern, project, licenses, notice in DEBIAN:
                     if re.fullmatch(pattern, package):
-                        version, arch = _debian_version(package)
+                        version, purl = _debian_package(package)
                         found = {"name": package, "version": version, "licenses": licenses,
-                                 "purl": f"pkg:deb/debian/{package}@{quote(version, safe='')}"
-                                         f"?arch={arch}&distro={_debian_release()}",
+                                 "purl": purl,
                                  "description": f"{project}, as the build machine's "
                                                 f"Debian package {package} has it",
                                  "notice": notice}
@@ -161,9 +165,8 @@ class Finder:
                 compiler = re.search(r'^set\(CMAKE_CXX_COMPILER "([^"]+)"\)$', settings.read(),
                                      re.M).group(1)
         package = _dpkg_owner(os.path.realpath(compiler))
-        version, arch = _debian_version(package)
+        version, purl = _debian_package(package)
         return {"type": "application", "name": package, "version": version,
                 "description": f"the C++ compiler {os.path.basename(compiler)}, "
                                "as the build machine's Debian has it",
-                "purl": f"pkg:deb/debian/{package}@{quote(version, safe='')}"
-                        f"?arch={arch}&distro={_debian_release()}"}
+                "purl": purl}
