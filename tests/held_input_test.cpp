@@ -44,9 +44,7 @@ class HeldInputRun {
     if (pid_ == 0) {
       setup.check(dup2(in[0], STDIN_FILENO) >= 0, "dup2 standard input");
       setup.check(dup2(out[1], STDOUT_FILENO) >= 0, "dup2 standard output");
-      for (int fd = 3; fd < 256; ++fd) {
-        if (fd != setup.child_end()) close(fd);
-      }
+      setup.close_inherited();
       const std::string path = program_path();
       execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
       setup.check(false, "execl the program");

@@ -59,9 +59,7 @@ void child(const Launch& launch, const ChildSetup& setup, int in_read, int out_w
       break;
     }
   }
-  for (int fd = 3; fd < 256; ++fd) {
-    if (fd != setup.child_end()) close(fd);
-  }
+  setup.close_inherited();
   setup.check(launch.working_dir.empty() || chdir(launch.working_dir.c_str()) == 0,
               "chdir to the working folder");
 

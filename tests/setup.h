@@ -48,8 +48,13 @@ class ChildSetup {
   ChildSetup(const ChildSetup&) = delete;
   ChildSetup& operator=(const ChildSetup&) = delete;
 
-  // The end the child keeps open up to its exec.
-  int child_end() const { return ends_[1]; }
+  // In the child: closes what it inherited above standard error (up to 255)
+  // but its own end, so that the program gets nothing of the test's.
+  void close_inherited() const {
+    for (int fd = 3; fd < 256; ++fd) {
+      if (fd != ends_[1]) close(fd);
+    }
+  }
 
   // In the child: unless `ok`, reports the step and ends the child.
   void check(bool ok, const char* step) const {
