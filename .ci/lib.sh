@@ -80,6 +80,23 @@ nothing_left() {
   fi
 }
 
+# The time every file of a release carries, exported as SOURCE_DATE_EPOCH:
+# the one set where it is set, else the last commit's, and outside a git
+# clone (the unpacked source archive) noon UTC on the date of the newest
+# entry of CHANGELOG.md, the release date the manuals show.
+export_source_date_epoch() {
+  local released
+  if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    if is_git_clone; then
+      SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+    else
+      released=$(sed -n 's/^## [0-9.]* (\([0-9-]*\))$/\1/p' CHANGELOG.md | sed -n 1p)
+      SOURCE_DATE_EPOCH=$(date -u -d "$released 12:00:00" +%s)
+    fi
+  fi
+  export SOURCE_DATE_EPOCH
+}
+
 # For the checks of the release's files: unless build/release holds a
 # release (.ci/build-release), they say so in one line and stop.
 require_release() {
