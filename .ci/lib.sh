@@ -106,6 +106,13 @@ require_release() {
   fi
 }
 
+# For the checks that make one of the release's files again: the time
+# build-release gave them, exported as SOURCE_DATE_EPOCH.
+export_release_time() {
+  SOURCE_DATE_EPOCH=$(cat build/release-work/source-date-epoch)
+  export SOURCE_DATE_EPOCH
+}
+
 # The release's files, one name a line, as the packaging families list them
 # (packaging/*/release-files, with @VERSION@ for the version).
 release_files() {
