@@ -4,13 +4,21 @@
 // uses UTF-8, or that has no locale at all. There standard output becomes a
 // pipe of the program's own, and each console_flush passes what the pipe holds
 // on to the terminal, converted with iconv (gbk_to_utf8.h): a character that
-// a flush cuts in two reaches the terminal whole, with the next flush. The
-// streams stay the C library's own: stdin and stdout are never replaced,
-// which no C library has to allow. A write that fails (a full disk, a
-// file-size limit, a reader that has gone) never ends the run.
+// a flush cuts in two reaches the terminal whole, with the next flush. An
+// output left non-blocking by whoever handed it on (a terminal, a pipe, a
+// socket) goes through such a pipe too, unconverted where GBK is wanted, so
+// that the program's own writes can wait for room: a terminal held with
+// Ctrl+S, or a reader that is slow, gets every byte, and the description that
+// the program shares keeps its flags. The streams stay the C library's own:
+// stdin and stdout are never replaced, which no C library has to allow. A
+// write that fails (a full disk, a file-size limit, a reader that has gone)
+// never ends the run.
 //
-// Input: a terminal left non-blocking by an earlier program is opened again,
-// blocking, for this process alone.
+// Input: a terminal, pipe or FIFO left non-blocking by an earlier program is
+// opened again, blocking, for this process alone (a terminal by its name, a
+// pipe or FIFO on Linux through /proc). Where nothing can be opened again (a
+// socket, another system), the description itself is made blocking for the
+// run and put back as it was at its end.
 //
 // Pause: /bin/sh has no "pause" command, so the program carries it out itself,
 // with no shell: it shows the message, waits for one key on a terminal
@@ -19,6 +27,7 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,11 +46,16 @@ namespace {
 
 constexpr char kPauseText[] = PAUSE_TEXT;
 
-// Writes all of data to fd; gives up silently when the file cannot take it.
+// Writes all of data to fd, waiting for room where fd is non-blocking; gives
+// up silently when the file cannot take it.
 bool write_all(int fd, const char* data, size_t size) {
   while (size > 0) {
     const ssize_t n = write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      wait_for_room(fd);
+      continue;
+    }
     if (n <= 0) return false;
     data += n;
     size -= static_cast<size_t>(n);
@@ -49,25 +63,35 @@ bool write_all(int fd, const char* data, size_t size) {
   return true;
 }
 
-// ---- UTF-8 terminals ------------------------------------------------------
-
-int terminal = -1;  // the terminal, where standard output is the pipe below
-int pending = -1;   // the pipe's other end: what the program wrote, not yet shown
-
-void write_to_terminal(void*, const char* data, size_t size) {
-  write_all(terminal, data, size);
+bool is_nonblocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_NONBLOCK) != 0;
 }
-GbkToUtf8 to_terminal(write_to_terminal, nullptr);
 
-// Everything the pipe holds, to the terminal. The pipe's end is non-blocking:
-// the loop ends when it is empty.
+// ---- Output through the program's own pipe ---------------------------------
+
+int destination = -1;  // the real output, where standard output is the pipe below
+int pending = -1;      // the pipe's other end: what the program wrote, not yet passed on
+bool converting = false;
+
+void write_to_destination(void*, const char* data, size_t size) {
+  write_all(destination, data, size);
+}
+GbkToUtf8 to_terminal(write_to_destination, nullptr);
+
+// Everything the pipe holds, to the real output. The pipe's end is
+// non-blocking: the loop ends when it is empty.
 void pass_on_pending() {
   char bytes[1024];
   for (;;) {
     const ssize_t n = read(pending, bytes, sizeof bytes);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    to_terminal.pass(bytes, static_cast<size_t>(n));
+    if (converting) {
+      to_terminal.pass(bytes, static_cast<size_t>(n));
+    } else {
+      write_all(destination, bytes, static_cast<size_t>(n));
+    }
   }
 }
 
@@ -84,43 +108,73 @@ bool locale_uses_utf8() {
   return std::setlocale(LC_CTYPE, "") != nullptr && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
-// Standard output becomes a pipe that console_flush empties to the terminal.
-// Its writing end is non-blocking too, so that no write can ever wait for a
-// reader that is the program itself; the pipe holds far more than the texts
-// written between two flushes.
-void convert_output_to_utf8() {
-  if (!to_terminal.open()) return;
+// Standard output becomes a pipe that console_flush empties to the real
+// output, converted to UTF-8 or not. Its writing end is non-blocking too, so
+// that no write can ever wait for a reader that is the program itself; the
+// pipe holds far more than the texts written between two flushes.
+void relay_output(bool to_utf8) {
   int ends[2];
   if (pipe(ends) != 0) return;
-  terminal = dup(STDOUT_FILENO);
-  if (terminal < 0 || dup2(ends[1], STDOUT_FILENO) < 0) {
+  destination = dup(STDOUT_FILENO);
+  if (destination < 0 || dup2(ends[1], STDOUT_FILENO) < 0) {
     close(ends[0]);
     close(ends[1]);
-    if (terminal >= 0) close(terminal);
-    terminal = -1;
+    if (destination >= 0) close(destination);
+    destination = -1;
     return;
   }
   close(ends[1]);
   pending = ends[0];
+  converting = to_utf8;
   fcntl(pending, F_SETFL, fcntl(pending, F_GETFL) | O_NONBLOCK);
   fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
 }
 
 // ---- Input ----------------------------------------------------------------
 
-// A terminal left non-blocking by an earlier program would make every read
-// fail at once. The flag belongs to the open file description that the
-// program shares with the shell, so it is left as it is there: standard input
-// becomes a new, blocking, description of the same terminal, opened by its
-// name. Where the terminal has no name to open, the reads stay as they are.
-void make_terminal_input_wait() {
+int input_flags_to_put_back = -1;  // the shared description's flags, where they were changed
+
+// A new, blocking, description of what standard input is, or -1: a terminal
+// by its name; a pipe or FIFO on Linux through /proc (opened non-blocking, so
+// that a FIFO with no writer left cannot hold the open, then made blocking).
+// A file keeps its description: a new one would start at its beginning.
+int reopen_input(const struct stat& input) {
+  if (isatty(STDIN_FILENO)) {
+    const char* name = ttyname(STDIN_FILENO);
+    return name != nullptr ? open(name, O_RDONLY | O_NOCTTY) : -1;
+  }
+#ifdef __linux__
+  if (S_ISFIFO(input.st_mode)) {
+    const int fd = open("/proc/self/fd/0", O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (fd >= 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) return fd;
+    if (fd >= 0) close(fd);
+  }
+#endif
+  static_cast<void>(input);
+  return -1;
+}
+
+// Input left non-blocking by an earlier program or a parent would make the
+// read take "no input yet" for its end, and the numbers that come later would
+// be lost. The flag belongs to an open file description that the program
+// shares, so it is left as it is there where possible: standard input becomes
+// a new, blocking, description of the same terminal, pipe or FIFO. Otherwise
+// (a socket; a pipe where no system interface opens it again) the shared
+// description waits for the run, and gets its flag back at the end.
+void make_input_wait() {
   const int flags = fcntl(STDIN_FILENO, F_GETFL);
-  if (flags < 0 || (flags & O_NONBLOCK) == 0) return;
-  const char* name = ttyname(STDIN_FILENO);
-  const int reopened = name != nullptr ? open(name, O_RDONLY | O_NOCTTY) : -1;
-  if (reopened < 0) return;
-  dup2(reopened, STDIN_FILENO);
-  close(reopened);
+  struct stat input {};
+  if (flags < 0 || (flags & O_NONBLOCK) == 0 || fstat(STDIN_FILENO, &input) != 0 ||
+      S_ISREG(input.st_mode)) {
+    return;
+  }
+  const int reopened = reopen_input(input);
+  if (reopened >= 0) {
+    dup2(reopened, STDIN_FILENO);
+    close(reopened);
+  } else if (fcntl(STDIN_FILENO, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+    input_flags_to_put_back = flags;
+  }
 }
 
 // Reads standard input, waiting where it is non-blocking (a pipe left so).
@@ -155,13 +209,14 @@ void console_open() {
   // rather than end the run.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
-  if (isatty(STDIN_FILENO)) make_terminal_input_wait();
-  if (isatty(STDOUT_FILENO) && locale_uses_utf8()) convert_output_to_utf8();
+  make_input_wait();
+  const bool to_utf8 = isatty(STDOUT_FILENO) && locale_uses_utf8() && to_terminal.open();
+  if (to_utf8 || is_nonblocking(STDOUT_FILENO)) relay_output(to_utf8);
 }
 
 void console_flush() {
   std::fflush(stdout);
-  if (terminal >= 0) pass_on_pending();
+  if (destination >= 0) pass_on_pending();
 }
 
 void console_pause() {
@@ -170,5 +225,6 @@ void console_pause() {
   std::printf("\n");
   console_flush();
   // The end of the output: a character's first byte whose rest never came.
-  if (terminal >= 0) to_terminal.finish();
+  if (converting) to_terminal.finish();
+  if (input_flags_to_put_back >= 0) fcntl(STDIN_FILENO, F_SETFL, input_flags_to_put_back);
 }

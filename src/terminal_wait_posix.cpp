@@ -28,6 +28,15 @@
 // SIGPWR and real-time signals, SIGEMT of macOS and the BSDs). A signal whose
 // default is to be ignored (SIGWINCH, SIGCHLD, SIGURG, SIGINFO, and SIGIO on
 // macOS and the BSDs) is never caught: the wait goes on through it.
+//
+// Linux's real-time signals below the C library's SIGRTMIN (32 and 33 under
+// glibc, 32 to 34 under musl) end a process too, but the C library keeps them
+// for its threads: its sigaction refuses them and its sigprocmask leaves them
+// out. The wait blocks them with the system call itself and watches them
+// through a signalfd; when one comes, the modes go back and the signal is let
+// through, to end the program as it would have. Every change of the signal
+// mask here is made with the system call, so that none of them is dropped.
+// SIGKILL and SIGSTOP can be neither caught nor blocked.
 
 #include "terminal_wait_posix.h"
 
@@ -37,6 +46,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+
+#if defined(__linux__) && !defined(__mips__)
+#include <sys/signalfd.h>
+#include <sys/syscall.h>
+#define SORT3_KERNEL_REALTIME_SIGNALS 1
+#endif
 
 namespace {
 
@@ -73,6 +89,92 @@ static_assert(SIGRTMAX < kSignalSlots, "the table of signals must hold SIGRTMAX"
 #endif
 struct sigaction saved_actions[kSignalSlots];
 bool caught[kSignalSlots];
+
+#ifdef SORT3_KERNEL_REALTIME_SIGNALS
+// The kernel's signal sets: signal n is bit n - 1, in unsigned longs, 64
+// signals in all.
+constexpr unsigned long kKernelSetBytes = 8;
+constexpr int kFirstKernelRealtime = 32;
+constexpr int kWordBits = 8 * sizeof(unsigned long);
+
+bool has_signal(const sigset_t& set, int sig) {
+  unsigned long word = 0;
+  std::memcpy(&word, reinterpret_cast<const char*>(&set) + (sig - 1) / kWordBits * sizeof word,
+              sizeof word);
+  return ((word >> ((sig - 1) % kWordBits)) & 1UL) != 0;
+}
+
+void add_signal(sigset_t& set, int sig) {
+  char* at = reinterpret_cast<char*>(&set) + (sig - 1) / kWordBits * sizeof(unsigned long);
+  unsigned long word = 0;
+  std::memcpy(&word, at, sizeof word);
+  word |= 1UL << ((sig - 1) % kWordBits);
+  std::memcpy(at, &word, sizeof word);
+}
+
+// Whether sig has its default action now (SIG_DFL is 0 on Linux). The
+// kernel's sigaction begins with the handler on every processor but MIPS's.
+bool has_default_action(int sig) {
+  struct {
+    void* handler;
+    unsigned long rest[8];
+  } action{};
+  return syscall(SYS_rt_sigaction, sig, nullptr, &action, kKernelSetBytes) == 0 &&
+         action.handler == nullptr;
+}
+#endif
+
+// sigprocmask, with nothing left out.
+void mask_signals(int how, const sigset_t* set, sigset_t* old) {
+#ifdef SORT3_KERNEL_REALTIME_SIGNALS
+  if (old != nullptr) sigemptyset(old);
+  syscall(SYS_rt_sigprocmask, how, set, old, kKernelSetBytes);
+#else
+  sigprocmask(how, set, old);
+#endif
+}
+
+// The signals that the C library keeps, blocked for the wait and watched
+// through `fd` (-1: none, or no descriptor to spare; then they end the
+// program once the modes are back, at the end of the wait).
+struct KeptSignals {
+  sigset_t set;
+  int fd = -1;
+};
+
+// Those of the kept signals that would end the program now: not blocked, not
+// ignored, not handled. Blocks them, and opens their signalfd.
+KeptSignals hold_kept_signals(const sigset_t& open) {
+  KeptSignals kept{};
+  sigemptyset(&kept.set);
+#ifdef SORT3_KERNEL_REALTIME_SIGNALS
+  bool any = false;
+  for (int sig = kFirstKernelRealtime; sig < SIGRTMIN; ++sig) {
+    if (has_signal(open, sig) || !has_default_action(sig)) continue;
+    add_signal(kept.set, sig);
+    any = true;
+  }
+  if (!any) return kept;
+  mask_signals(SIG_BLOCK, &kept.set, nullptr);
+  kept.fd = signalfd(-1, &kept.set, SFD_CLOEXEC | SFD_NONBLOCK);
+#else
+  static_cast<void>(open);
+#endif
+  return kept;
+}
+
+// The mask for the wait in pselect: as it was, the kept signals held.
+sigset_t waiting_mask(const sigset_t& open, const KeptSignals& kept) {
+  sigset_t waiting = open;
+#ifdef SORT3_KERNEL_REALTIME_SIGNALS
+  for (int sig = kFirstKernelRealtime; sig < SIGRTMIN; ++sig) {
+    if (has_signal(kept.set, sig)) add_signal(waiting, sig);
+  }
+#else
+  static_cast<void>(kept);
+#endif
+  return waiting;
+}
 
 volatile sig_atomic_t stop_requested = 0;
 volatile sig_atomic_t continued = 0;
@@ -160,9 +262,9 @@ bool stop_here(const sigset_t& open) {
   signal(SIGTSTP, SIG_DFL);
   continued = 0;
   sigset_t closed;
-  sigprocmask(SIG_SETMASK, &open, &closed);
+  mask_signals(SIG_SETMASK, &open, &closed);
   raise(SIGTSTP);
-  sigprocmask(SIG_SETMASK, &closed, nullptr);
+  mask_signals(SIG_SETMASK, &closed, nullptr);
   set_handler(SIGTSTP, note_stop, 0);
   return continued || !caught[SIGCONT];
 }
@@ -178,15 +280,48 @@ void drop_the_rest_of_the_burst() {
   }
 }
 
+// Waits until standard input can be read or one of the kept signals has
+// come; as wait_for_input answers, and 2 for a kept signal.
+int wait_for_key_or_kept_signal(const sigset_t& waiting, int kept_fd) {
+  if (kept_fd < 0) return wait_for_input(-1, &waiting);
+  fd_set ready;
+  FD_ZERO(&ready);
+  FD_SET(STDIN_FILENO, &ready);
+  FD_SET(kept_fd, &ready);
+  const int n = pselect((kept_fd > STDIN_FILENO ? kept_fd : STDIN_FILENO) + 1, &ready, nullptr,
+                        nullptr, nullptr, &waiting);
+  if (n > 0 && FD_ISSET(kept_fd, &ready)) return 2;
+  return n;
+}
+
+// A kept signal has come: the modes go back and it is let through, which ends
+// the program. Should it not (its action changed meanwhile), it is taken and
+// the wait goes on.
+void end_by_kept_signal(const sigset_t& open, const KeptSignals& kept) {
+  restore_modes();
+  sigset_t closed;
+  mask_signals(SIG_SETMASK, &open, &closed);
+  mask_signals(SIG_SETMASK, &closed, nullptr);
+#ifdef SORT3_KERNEL_REALTIME_SIGNALS
+  signalfd_siginfo taken[4];
+  while (read(kept.fd, taken, sizeof taken) > 0) {
+  }
+#else
+  static_cast<void>(kept);
+#endif
+}
+
 // Waits until a key has been read, or input has ended.
-void read_one_key(const termios& keys, void (*show)(), const sigset_t& open) {
+void read_one_key(const termios& keys, void (*show)(), const sigset_t& open,
+                  const KeptSignals& kept) {
+  const sigset_t waiting = waiting_mask(open, kept);
   bool modes_set = false;
   bool shown = false;
   for (;;) {
     if (stop_requested) {
       stop_requested = 0;
       modes_set = false;
-      if (stop_here(open)) shown = false;  // else the wait goes on as it was
+      if (stop_here(waiting)) shown = false;  // else the wait goes on as it was
     }
     if (!modes_set) {
       // From the background this stops the program (SIGTTOU) until it is
@@ -199,7 +334,13 @@ void read_one_key(const termios& keys, void (*show)(), const sigset_t& open) {
       show();
       shown = true;
     }
-    if (wait_for_input(-1, &open) < 0) continue;  // a signal: look again
+    const int ready = wait_for_key_or_kept_signal(waiting, kept.fd);
+    if (ready == 2) {
+      end_by_kept_signal(open, kept);
+      modes_set = false;
+      continue;
+    }
+    if (ready < 0) continue;  // a signal: look again
     char bytes[256];
     const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -233,14 +374,26 @@ bool wait_for_key_on_terminal(void (*show)()) {
   sigemptyset(&stop_signal);
   sigaddset(&stop_signal, SIGTSTP);
   sigset_t open;  // the mask as it was, which the wait lets through in pselect
-  sigprocmask(SIG_BLOCK, &stop_signal, &open);
+  mask_signals(SIG_BLOCK, &stop_signal, &open);
   catch_signals();
+  const KeptSignals kept = hold_kept_signals(open);
 
-  read_one_key(keys, show, open);
+  read_one_key(keys, show, open, kept);
 
   tcflush(STDIN_FILENO, TCIFLUSH);
   restore_modes();
   release_signals();
-  sigprocmask(SIG_SETMASK, &open, nullptr);
+  if (kept.fd >= 0) close(kept.fd);
+  // A kept signal that came meanwhile ends the program here.
+  mask_signals(SIG_SETMASK, &open, nullptr);
   return true;
+}
+
+void wait_for_room(int fd) {
+  fd_set output;
+  FD_ZERO(&output);
+  FD_SET(fd, &output);
+  while (pselect(fd + 1, nullptr, &output, nullptr, nullptr, nullptr) < 0 && errno == EINTR) {
+    FD_SET(fd, &output);
+  }
 }

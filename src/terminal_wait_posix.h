@@ -1,4 +1,5 @@
-// The pause's wait for one key on a terminal (POSIX systems).
+// The pause's wait for one key on a terminal, and the program's other waits
+// (POSIX systems).
 #pragma once
 
 #include <signal.h>
@@ -17,3 +18,6 @@ bool wait_for_key_on_terminal(void (*show)());
 // came. Terminals, pipes and files alike: the one way the program waits for
 // input on every system (poll does not work on terminals everywhere).
 int wait_for_input(int timeout_ms, const sigset_t* mask = nullptr);
+
+// Waits until fd, a non-blocking output, has room for a write (or has failed).
+void wait_for_room(int fd);

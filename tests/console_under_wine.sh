@@ -87,6 +87,9 @@ try() {
   wait_for "$title" || { fail "no readable title"; return; }
   wait_for "$prompt" || { fail "no readable prompt"; return; }
   tmux_ send-keys -t run "3 1 2" Enter
+  # Keys typed ahead of the pause (a second Enter, a fourth line pasted) wait
+  # in the console's input buffer: they must not end it.
+  if [ -n "$ahead" ]; then tmux_ send-keys -t run Enter "4 5 6" Enter; fi
   wait_for "$heading" || { fail "no readable result heading"; return; }
   wait_for "1  2  3" || { fail "no sorted numbers"; return; }
   # The command interpreter's message must reach the screen, not the capture
@@ -145,7 +148,11 @@ if [ "$mode" = --stand-in ]; then
   exit $failed
 fi
 
+ahead=
 try "started from the terminal" "$(printf '%q %q' "$wine" "$program")"
+ahead=1
+try "keys typed ahead of the pause" "$(printf '%q %q' "$wine" "$program")"
+ahead=
 # Typed at the prompt as a user types it, the path in quotes: Wine would hand
 # an argument of `cmd /c` over with its quotes escaped, which cmd does not undo.
 try "output sent to CON" "$(printf %q "$wine") cmd /d" "\"$windows_program\" > CON"

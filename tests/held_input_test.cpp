@@ -7,13 +7,16 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "case_name.h"
 #include "dialogue_cases.h"
 #include "processor_time.h"
 #include "run_program.h"
@@ -23,21 +26,45 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// How the program's input and output are handed to it.
+struct Channels {
+  std::string waiting;       // in the input before the program starts
+  bool nonblocking = false;  // the input's description left non-blocking by whoever handed it on
+  bool socket = false;       // the input a socket rather than a pipe
+  // The output a non-blocking pipe that holds one page and is this full
+  // already when the program starts: its first write finds no room.
+  std::size_t output_filled = 0;
+};
+
+void set_nonblocking(int fd) {
+  setup_step(fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) == 0, "fcntl O_NONBLOCK");
+}
+
 class HeldInputRun {
  public:
-  // `waiting` is in the input pipe before the program starts; a non-blocking
-  // pipe is one left so by whoever handed it on.
-  explicit HeldInputRun(const std::string& waiting = "", bool nonblocking = false) {
+  explicit HeldInputRun(const Channels& channels = {}) {
     int in[2];
     int out[2];
-    setup_step(pipe(in) == 0 && pipe(out) == 0, "pipe");
+    setup_step((channels.socket ? socketpair(AF_UNIX, SOCK_STREAM, 0, in) : pipe(in)) == 0,
+               "the input's pipe or socket");
+    setup_step(pipe(out) == 0, "pipe");
+    const std::string& waiting = channels.waiting;
     setup_step(waiting.empty() || write(in[1], waiting.data(), waiting.size()) ==
                                       static_cast<ssize_t>(waiting.size()),
                "write the waiting input");
-    if (nonblocking) {
-      setup_step(fcntl(in[0], F_SETFL, fcntl(in[0], F_GETFL) | O_NONBLOCK) == 0,
-                 "fcntl O_NONBLOCK");
+    if (channels.nonblocking) set_nonblocking(in[0]);
+    if (channels.output_filled > 0) {
+#ifdef F_SETPIPE_SZ
+      setup_step(fcntl(out[1], F_SETPIPE_SZ, 4096) == 4096, "fcntl F_SETPIPE_SZ");
+#endif
+      filler_ = std::string(channels.output_filled, 'z');
+      setup_step(
+          write(out[1], filler_.data(), filler_.size()) == static_cast<ssize_t>(filler_.size()),
+          "fill the output");
+      set_nonblocking(out[1]);
     }
+    shared_input_ = dup(in[0]);
+    setup_step(shared_input_ >= 0, "dup the input");
     ChildSetup setup;
     pid_ = fork();
     setup_step(pid_ >= 0, "fork");
@@ -64,12 +91,29 @@ class HeldInputRun {
     }
     close_input();
     close(output_);
+    close(shared_input_);
   }
 
-  bool started() const { return pid_ > 0; }
+  // What the output held before the program wrote to it.
+  const std::string& filler() const {
+    return filler_;
+  }
+  // Whether the input's description, which the test shares with the
+  // program, is non-blocking.
+  bool input_nonblocking() const {
+    return (fcntl(shared_input_, F_GETFL) & O_NONBLOCK) != 0;
+  }
+
+  bool started() const {
+    return pid_ > 0;
+  }
   // Once the program has ended: the processor time it took, in milliseconds.
-  long cpu_ms() const { return cpu_ms_; }
-  const std::string& output() const { return output_text_; }
+  long cpu_ms() const {
+    return cpu_ms_;
+  }
+  const std::string& output() const {
+    return output_text_;
+  }
 
   void send(const std::string& text) const {
     ASSERT_EQ(write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
@@ -118,6 +162,8 @@ class HeldInputRun {
   int input_ = -1;
   int output_ = -1;
   std::string output_text_;
+  std::string filler_;
+  int shared_input_ = -1;
   bool ended_ = false;
 };
 
@@ -139,7 +185,7 @@ TEST(HeldInput, EachTextArrivesWhenReachedAndThePauseWaitsForMoreInput) {
 // A pipe left non-blocking: the numbers are there at once, and the pause
 // waits for the next byte without keeping the processor busy.
 TEST(HeldInput, APipeLeftNonBlockingStillWaitsAtThePause) {
-  HeldInputRun run("3 1 2\n", true);
+  HeldInputRun run({"3 1 2\n", true});
   ASSERT_TRUE(run.started());
 
   EXPECT_TRUE(run.output_becomes(expected::dialogue("1  2  3") + expected::kPause, 5s))
@@ -148,6 +194,72 @@ TEST(HeldInput, APipeLeftNonBlockingStillWaitsAtThePause) {
   run.send("x");
   EXPECT_EQ(run.exit_status_within(5s), 0);
   EXPECT_LT(run.cpu_ms(), 100) << "the wait kept the processor busy";
+}
+
+}  // namespace
+
+// Input left non-blocking, the numbers sent after the start, in pieces: the
+// read waits for them as on a blocking input, and the description that the
+// program shares is non-blocking still at the end. Input that ends early
+// ends the read with what it has.
+struct LateInput {
+  const char* name;
+  bool socket;
+  std::vector<std::string> pieces;
+  bool closed_after;  // the input ends after the pieces, before the pause
+  const char* result;
+};
+
+namespace {
+
+class LateNumbers : public testing::TestWithParam<LateInput> {};
+
+TEST_P(LateNumbers, AreReadAsABlockingReadWouldReadThem) {
+  const LateInput& c = GetParam();
+  Channels channels;
+  channels.nonblocking = true;
+  channels.socket = c.socket;
+  HeldInputRun run(channels);
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.output_becomes(expected::kOpening, 5s)) << run.output();
+  std::this_thread::sleep_for(200ms);
+  for (const std::string& piece : c.pieces) {
+    run.send(piece);
+    std::this_thread::sleep_for(50ms);
+  }
+  if (c.closed_after) run.close_input();
+  // Input that has ended ends the pause too, and the line with it.
+  EXPECT_TRUE(run.output_becomes(
+      expected::dialogue(c.result) + expected::kPause + (c.closed_after ? "\n" : ""), 5s))
+      << run.output();
+  run.close_input();
+  EXPECT_EQ(run.exit_status_within(5s), 0);
+  EXPECT_TRUE(run.input_nonblocking()) << "the shared description's flag was not put back";
+}
+
+const LateInput kLateInputs[] = {
+    {"pipe_one_line", false, {"3 1 2\n"}, false, "1  2  3"},
+    {"pipe_in_pieces", false, {"3", " 1", "\n", "2\n"}, false, "1  2  3"},
+    {"pipe_closed_early", false, {"3 1"}, true, "0  1  3"},
+    {"socket_in_pieces", true, {"3 1", " 2\n"}, false, "1  2  3"},
+    {"socket_closed_early", true, {"3"}, true, "0  0  3"},
+};
+INSTANTIATE_TEST_SUITE_P(NonBlockingInput, LateNumbers, testing::ValuesIn(kLateInputs), CaseName());
+
+// Output that is a non-blocking pipe with no room yet, read slowly: every
+// byte reaches it, in order, once the reader makes room.
+TEST(HeldOutput, ANonBlockingPipeReadSlowlyGetsEveryByte) {
+  Channels channels;
+  channels.waiting = "3 1 2\n";
+  channels.output_filled = 4090;
+  HeldInputRun run(channels);
+  ASSERT_TRUE(run.started());
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(
+      run.output_becomes(run.filler() + expected::dialogue("1  2  3") + expected::kPause, 5s))
+      << run.output().substr(run.filler().size());
+  run.close_input();
+  EXPECT_EQ(run.exit_status_within(5s), 0);
 }
 
 }  // namespace

@@ -192,7 +192,9 @@ TEST_P(AtTheTerminal, ShowsTheDialogueWaitsAndLeavesTheTerminalAsItWas) {
 
   // The prompt shows before any input, and the read waits for it.
   ASSERT_TRUE(term.wait_for_screen(on_screen(t.opening))) << term.screen();
-  ASSERT_EQ(term.next_event(300ms).kind, JobEvent::none) << "the read did not wait";
+  const JobEvent at_read = term.next_event(300ms);
+  ASSERT_EQ(at_read.kind, JobEvent::none)
+      << "the read did not wait (event " << at_read.kind << ", " << at_read.number << ")";
   term.type(c.typed);
   const std::string up_to_pause =
       on_screen(t.opening + c.typed + t.heading + "1  2  3\n") + t.pause;
@@ -391,45 +393,10 @@ const std::vector<PauseCase> kPauseCases = {
      {typed("\x1a"), kNothingShown, kWaits, typed("x")},
      kExitsWithZero},
 
-    // Signals that end the program end it, after the modes are put back.
+    // Ctrl+C and Ctrl+\\ end it as their signals, after the modes are put
+    // back; so does every other signal that ends a process (kSignalCases).
     {"ctrl_c", like_dash(), false, "3 1 2\n", {typed("\x03")}, killed_by(SIGINT)},
     {"ctrl_backslash", like_dash(), false, "3 1 2\n", {typed("\x1c")}, killed_by(SIGQUIT)},
-    {"sigterm", like_dash(), false, "3 1 2\n", {send(SIGTERM)}, killed_by(SIGTERM)},
-    {"sighup", like_dash(), false, "3 1 2\n", {send(SIGHUP)}, killed_by(SIGHUP)},
-    {"sigusr1", like_dash(), false, "3 1 2\n", {send(SIGUSR1)}, killed_by(SIGUSR1)},
-    {"sigusr2", like_dash(), false, "3 1 2\n", {send(SIGUSR2)}, killed_by(SIGUSR2)},
-    {"sigalrm", like_dash(), false, "3 1 2\n", {send(SIGALRM)}, killed_by(SIGALRM)},
-    {"sigprof", like_dash(), false, "3 1 2\n", {send(SIGPROF)}, killed_by(SIGPROF)},
-    {"sigvtalrm", like_dash(), false, "3 1 2\n", {send(SIGVTALRM)}, killed_by(SIGVTALRM)},
-    {"sigsys", like_dash(), false, "3 1 2\n", {send(SIGSYS)}, killed_by(SIGSYS)},
-    {"sigxcpu", like_dash(), false, "3 1 2\n", {send(SIGXCPU)}, killed_by(SIGXCPU)},
-    {"sigabrt", like_dash(), false, "3 1 2\n", {send(SIGABRT)}, killed_by(SIGABRT)},
-    // Those a fault raises, here sent by kill.
-    {"sigill", like_dash(), false, "3 1 2\n", {send(SIGILL)}, killed_by(SIGILL)},
-    {"sigtrap", like_dash(), false, "3 1 2\n", {send(SIGTRAP)}, killed_by(SIGTRAP)},
-    {"sigbus", like_dash(), false, "3 1 2\n", {send(SIGBUS)}, killed_by(SIGBUS)},
-    {"sigfpe", like_dash(), false, "3 1 2\n", {send(SIGFPE)}, killed_by(SIGFPE)},
-    {"sigsegv", like_dash(), false, "3 1 2\n", {send(SIGSEGV)}, killed_by(SIGSEGV)},
-#ifdef SIGPOLL
-    {"sigpoll", like_dash(), false, "3 1 2\n", {send(SIGPOLL)}, killed_by(SIGPOLL)},
-#endif
-#ifdef SIGRTMIN
-    {"realtime_signal",
-     like_dash(),
-     false,
-     "3 1 2\n",
-     {send(SIGRTMIN + 2)},
-     killed_by(SIGRTMIN + 2)},
-    {"highest_realtime_signal",
-     like_dash(),
-     false,
-     "3 1 2\n",
-     {send(SIGRTMAX)},
-     killed_by(SIGRTMAX)},
-#endif
-#ifdef SIGPWR
-    {"sigpwr", like_dash(), false, "3 1 2\n", {send(SIGPWR)}, killed_by(SIGPWR)},
-#endif
     // Signals that are ignored by default (a resized window, a child that
     // ended) change nothing: the pause still waits, keys unechoed.
     {"window_resized",
@@ -456,5 +423,85 @@ const std::vector<PauseCase> kPauseCases = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Situations, AtTheTerminal, testing::ValuesIn(kPauseCases), CaseName());
+
+// Every signal number of this system, sent at the pause (under dash, which
+// puts no modes back itself). One whose default is to be ignored, or that the
+// program ignores so that a closed or full output cannot end it (SIGPIPE,
+// SIGXFSZ), changes nothing; every other ends the program as that signal,
+// the modes put back first: the C library's own real-time signals below
+// SIGRTMIN included. Left out: SIGKILL, which nothing can catch, and the
+// signals that stop a job, which the job-control cases above cover.
+bool ends_the_program(int sig) {
+  for (int kept_on : {SIGCHLD, SIGCONT, SIGURG, SIGWINCH, SIGPIPE, SIGXFSZ}) {
+    if (sig == kept_on) return false;
+  }
+  return true;
+}
+
+int highest_signal() {
+#ifdef SIGRTMAX
+  return SIGRTMAX;
+#else
+  return NSIG - 1;
+#endif
+}
+
+std::vector<PauseCase> every_signal() {
+  static std::vector<std::string> names;  // the cases keep pointers into it
+  names.reserve(static_cast<std::size_t>(highest_signal()));
+  std::vector<PauseCase> cases;
+  for (int sig = 1; sig <= highest_signal(); ++sig) {
+    if (sig == SIGKILL || sig == SIGSTOP || sig == SIGTSTP || sig == SIGTTIN || sig == SIGTTOU) {
+      continue;
+    }
+#ifdef SIGINFO
+    if (sig == SIGINFO) continue;  // ignored by default on macOS and the BSDs
+#endif
+    names.push_back("signal_" + std::to_string(sig));
+    if (ends_the_program(sig)) {
+      cases.push_back(
+          {names.back().c_str(), like_dash(), false, "3 1 2\n", {send(sig)}, killed_by(sig)});
+    } else {
+      cases.push_back({names.back().c_str(),
+                       like_dash(),
+                       false,
+                       "3 1 2\n",
+                       {send(sig), kWaits, kNothingShown, typed("x")},
+                       kExitsWithZero});
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySignal, AtTheTerminal, testing::ValuesIn(every_signal()), CaseName());
+
+// Output held with Ctrl+S on a terminal left non-blocking: the result waits
+// for Ctrl+Q and then shows whole, in either encoding, and the pause waits.
+TEST(HeldOutput, CtrlSHoldsTheResultUntilCtrlQOnANonBlockingTerminal) {
+  for (const char* lang : {"C.UTF-8", "C"}) {
+    SCOPED_TRACE(lang);
+    Start start = with(&Start::nonblocking_terminal);
+    start.lang = lang;
+    const Texts& t = std::string(lang) == "C" ? kGbk : kUtf8;
+    TerminalSession term(start);
+    ASSERT_TRUE(term.started());
+    ASSERT_TRUE(term.wait_for_screen(on_screen(t.opening))) << term.screen();
+    term.type("\x13");
+    term.type("3 1 2\n");
+    EXPECT_EQ(term.new_output(300ms), "") << "Ctrl+S did not hold the output";
+    EXPECT_EQ(term.next_event(200ms).kind, JobEvent::none) << "the run did not wait for room";
+    term.type("\x11");
+    const std::string up_to_pause =
+        on_screen(t.opening + "3 1 2\n" + t.heading + "1  2  3\n") + t.pause;
+    EXPECT_TRUE(term.wait_for_screen(up_to_pause)) << term.screen();
+    EXPECT_EQ(term.next_event(300ms).kind, JobEvent::none) << "the pause did not wait";
+    term.type("x");
+    const JobEvent end = term.next_event();
+    EXPECT_EQ(end.kind, JobEvent::exited);
+    EXPECT_EQ(end.number, 0);
+    EXPECT_TRUE(term.modes_as_before());
+    EXPECT_TRUE(term.nonblocking()) << "the shared terminal's flag was changed";
+  }
+}
 
 }  // namespace
