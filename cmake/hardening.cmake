@@ -1,9 +1,12 @@
 # The hardening a Linux distribution builds its programs with, for every
-# target of ours, so that the program from a plain build is as hardened as a
-# packaged one: position-independent executables, stack protection, checked
-# buffer sizes in the C library's functions, stack-clash protection,
-# control-flow protection where the processor has it, and read-only
-# relocations. Binding stays lazy (no -z now): on a program that runs for a
+# target of ours but MSVC's (cmake/msvc.cmake), so that the program from a
+# plain build is as hardened as a packaged one: position-independent
+# executables, stack protection, checked buffer sizes in the C library's
+# functions, stack-clash protection, control-flow protection where the
+# processor has it (-fcf-protection on x86, return addresses signed and
+# branch targets marked on arm64), and read-only relocations. The linker
+# marks a program for the processor's enforcement (IBT and SHSTK, BTI) only
+# where every object linked in is marked, the C library's start files too. Binding stays lazy (no -z now): on a program that runs for a
 # moment, resolving every symbol at start costs more than the whole rest of
 # the run (docs/performance.md).
 #
@@ -21,13 +24,19 @@ include(CheckPIESupported)
 check_pie_supported(LANGUAGES CXX)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
-foreach(flag IN ITEMS -fstack-protector-strong -fstack-clash-protection -fcf-protection)
+foreach(flag IN ITEMS -fstack-protector-strong -fstack-clash-protection -fcf-protection
+                      -mbranch-protection=standard)
   string(MAKE_C_IDENTIFIER "SORT3_HAS${flag}" has_flag)
   set(CMAKE_REQUIRED_FLAGS ${flag})
   check_cxx_source_compiles("int main() { return 0; }" ${has_flag} FAIL_REGEX "[Ww]arning")
   unset(CMAKE_REQUIRED_FLAGS)
   if(${has_flag})
     target_compile_options(sort3_options INTERFACE ${flag})
+    # MinGW's stack protector and checked functions are GCC's libssp, which
+    # the driver links (statically, in a -static link) only when told.
+    if(MINGW AND flag MATCHES "^-fstack-protector")
+      target_link_options(sort3_options INTERFACE ${flag})
+    endif()
   endif()
 endforeach()
 
