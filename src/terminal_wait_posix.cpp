@@ -46,6 +46,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstring>
 
 #if defined(__linux__) && !defined(__mips__)
@@ -95,20 +96,32 @@ bool caught[kSignalSlots];
 // signals in all.
 constexpr unsigned long kKernelSetBytes = 8;
 constexpr int kFirstKernelRealtime = 32;
-constexpr int kWordBits = 8 * sizeof(unsigned long);
+constexpr unsigned kWordBits = 8 * sizeof(unsigned long);
+
+// Where signal sig's bit lies in a set: the byte offset of its word, and
+// the bit within that word.
+struct Bit {
+  std::size_t offset;
+  unsigned long mask;
+};
+Bit bit_of(int sig) {
+  const auto index = static_cast<unsigned>(sig - 1);
+  return {index / kWordBits * sizeof(unsigned long), 1UL << (index % kWordBits)};
+}
 
 bool has_signal(const sigset_t& set, int sig) {
+  const Bit bit = bit_of(sig);
   unsigned long word = 0;
-  std::memcpy(&word, reinterpret_cast<const char*>(&set) + (sig - 1) / kWordBits * sizeof word,
-              sizeof word);
-  return ((word >> ((sig - 1) % kWordBits)) & 1UL) != 0;
+  std::memcpy(&word, reinterpret_cast<const char*>(&set) + bit.offset, sizeof word);
+  return (word & bit.mask) != 0;
 }
 
 void add_signal(sigset_t& set, int sig) {
-  char* at = reinterpret_cast<char*>(&set) + (sig - 1) / kWordBits * sizeof(unsigned long);
+  const Bit bit = bit_of(sig);
+  char* at = reinterpret_cast<char*>(&set) + bit.offset;
   unsigned long word = 0;
   std::memcpy(&word, at, sizeof word);
-  word |= 1UL << ((sig - 1) % kWordBits);
+  word |= bit.mask;
   std::memcpy(at, &word, sizeof word);
 }
 
