@@ -86,10 +86,14 @@ try() {
 
   wait_for "$title" || { fail "no readable title"; return; }
   wait_for "$prompt" || { fail "no readable prompt"; return; }
-  tmux_ send-keys -t run "3 1 2" Enter
-  # Keys typed ahead of the pause (a second Enter, a fourth line pasted) wait
-  # in the console's input buffer: they must not end it.
-  if [ -n "$ahead" ]; then tmux_ send-keys -t run Enter "4 5 6" Enter; fi
+  # Keys typed ahead of the pause (a second Enter, a fourth line pasted),
+  # typed with the numbers in one burst, so that they are in the console's
+  # input buffer before the read returns: they must not end the pause.
+  if [ -n "$ahead" ]; then
+    tmux_ send-keys -t run "3 1 2" Enter Enter "4 5 6" Enter
+  else
+    tmux_ send-keys -t run "3 1 2" Enter
+  fi
   wait_for "$heading" || { fail "no readable result heading"; return; }
   wait_for "1  2  3" || { fail "no sorted numbers"; return; }
   # The command interpreter's message must reach the screen, not the capture
