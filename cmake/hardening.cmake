@@ -26,6 +26,12 @@ set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
 foreach(flag IN ITEMS -fstack-protector-strong -fstack-clash-protection -fcf-protection
                       -mbranch-protection=standard)
+  # A Windows program probes its stack page by page by the system's own
+  # convention (___chkstk_ms), and 32-bit Windows enforces no control-flow
+  # protection: clang ignores both flags there, with a warning.
+  if(MINGW AND flag MATCHES "^-f(stack-clash|cf)-protection$")
+    continue()
+  endif()
   string(MAKE_C_IDENTIFIER "SORT3_HAS${flag}" has_flag)
   set(CMAKE_REQUIRED_FLAGS ${flag})
   check_cxx_source_compiles("int main() { return 0; }" ${has_flag} FAIL_REGEX "[Ww]arning")

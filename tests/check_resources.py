@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Reads the version information and the manifest back from sort3.exe.
+"""Reads the version information, the manifest and the icon back from
+sort3.exe.
 
 Usage: check_resources.py SORT3_EXE VERSION
 
@@ -48,6 +49,18 @@ def manifest(pe):
     return None
 
 
+def icon_sizes(pe):
+    """The sizes of the images of the program's first icon group."""
+    for kind in getattr(pe, "DIRECTORY_ENTRY_RESOURCE", None).entries:
+        if kind.id == pefile.RESOURCE_TYPE["RT_GROUP_ICON"]:
+            data = kind.directory.entries[0].directory.entries[0].data.struct
+            group = pe.get_data(data.OffsetToData, data.Size)
+            count = int.from_bytes(group[4:6], "little")
+            # Each entry: width, height (0 for 256), ...; 14 bytes each.
+            return sorted((group[6 + 14 * i] or 256) for i in range(count))
+    return []
+
+
 def main():
     path, version = sys.argv[1:3]
     pe = pefile.PE(path)
@@ -91,6 +104,9 @@ def main():
               "no requestedExecutionLevel asInvoker in an asm.v2 trustInfo")
         ids = {e.get("Id") for e in root.iter(COMPAT + "supportedOS")}
         check(ids == SUPPORTED_OS, f"supportedOS {sorted(ids)}")
+
+    sizes = icon_sizes(pe)
+    check(sizes == [16, 24, 32, 48, 256], f"the icon's images are {sizes}, not 16 to 256 pixels")
 
     finish(path)
 

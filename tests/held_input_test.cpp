@@ -204,10 +204,10 @@ TEST(HeldInput, APipeLeftNonBlockingStillWaitsAtThePause) {
 // ends the read with what it has.
 struct LateInput {
   const char* name;
-  bool socket;
-  std::vector<std::string> pieces;
-  bool closed_after;  // the input ends after the pieces, before the pause
   const char* result;
+  std::vector<std::string> pieces;
+  bool socket;
+  bool closed_after;  // the input ends after the pieces, before the pause
 };
 
 namespace {
@@ -238,11 +238,11 @@ TEST_P(LateNumbers, AreReadAsABlockingReadWouldReadThem) {
 }
 
 const LateInput kLateInputs[] = {
-    {"pipe_one_line", false, {"3 1 2\n"}, false, "1  2  3"},
-    {"pipe_in_pieces", false, {"3", " 1", "\n", "2\n"}, false, "1  2  3"},
-    {"pipe_closed_early", false, {"3 1"}, true, "0  1  3"},
-    {"socket_in_pieces", true, {"3 1", " 2\n"}, false, "1  2  3"},
-    {"socket_closed_early", true, {"3"}, true, "0  0  3"},
+    {"pipe_one_line", "1  2  3", {"3 1 2\n"}, false, false},
+    {"pipe_in_pieces", "1  2  3", {"3", " 1", "\n", "2\n"}, false, false},
+    {"pipe_closed_early", "0  1  3", {"3 1"}, false, true},
+    {"socket_in_pieces", "1  2  3", {"3 1", " 2\n"}, true, false},
+    {"socket_closed_early", "0  0  3", {"3"}, true, true},
 };
 INSTANTIATE_TEST_SUITE_P(NonBlockingInput, LateNumbers, testing::ValuesIn(kLateInputs), CaseName());
 

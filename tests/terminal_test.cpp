@@ -8,6 +8,8 @@
 #include <iconv.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -432,10 +434,8 @@ INSTANTIATE_TEST_SUITE_P(Situations, AtTheTerminal, testing::ValuesIn(kPauseCase
 // SIGRTMIN included. Left out: SIGKILL, which nothing can catch, and the
 // signals that stop a job, which the job-control cases above cover.
 bool ends_the_program(int sig) {
-  for (int kept_on : {SIGCHLD, SIGCONT, SIGURG, SIGWINCH, SIGPIPE, SIGXFSZ}) {
-    if (sig == kept_on) return false;
-  }
-  return true;
+  constexpr int kKeptOn[] = {SIGCHLD, SIGCONT, SIGURG, SIGWINCH, SIGPIPE, SIGXFSZ};
+  return std::none_of(std::begin(kKeptOn), std::end(kKeptOn), [sig](int s) { return s == sig; });
 }
 
 int highest_signal() {

@@ -12,6 +12,7 @@ if(SORT3_WIXL AND SORT3_MSIBUILD)
   set(CPACK_SORT3_MSIBUILD ${SORT3_MSIBUILD})
   set(CPACK_SORT3_FAKETIME ${SORT3_FAKETIME})
   set(CPACK_SORT3_WXS ${PROJECT_SOURCE_DIR}/packaging/windows/sort3.wxs)
+  set(CPACK_SORT3_ICON ${PROJECT_SOURCE_DIR}/packaging/windows/sort3.ico)
   # sort3's upgrade code, the same in every version: never change it.
   set(CPACK_SORT3_UPGRADE_CODE "{EDBBCBF5-65E3-4752-90CC-C0D051E64854}")
 else()

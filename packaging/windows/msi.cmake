@@ -40,6 +40,8 @@ foreach(file IN LISTS files)
 endforeach()
 file(SHA256 ${CPACK_SORT3_WXS} sha)
 string(APPEND contents " sort3.wxs ${sha}")
+file(SHA256 ${CPACK_SORT3_ICON} sha)
+string(APPEND contents " sort3.ico ${sha}")
 code(package_code "package ${contents}")
 
 set(clock "")
@@ -55,6 +57,10 @@ endif()
 
 set(msi ${CPACK_TOPLEVEL_DIRECTORY}/${CPACK_PACKAGE_FILE_NAME}.msi)
 file(REMOVE ${msi})
+# The icon goes into the installer's Icon table, not into the install folder:
+# beside the staged files for wixl, which takes no absolute path, and gone
+# again afterwards.
+file(COPY_FILE ${CPACK_SORT3_ICON} ${staged}/sort3.ico)
 execute_process(
   COMMAND ${clock} ${CPACK_SORT3_WIXL} --arch x86 -o ${msi}
     -D "Version=${version}" -D "UpgradeCode={${CPACK_SORT3_UPGRADE_CODE}}"
@@ -62,6 +68,7 @@ execute_process(
     -D "ProgramComponent=${program_component}" -D "DocumentsComponent=${documents_component}"
     -D "NoticesComponent=${notices_component}"
     -D "Manufacturer=${CPACK_PACKAGE_VENDOR}" -D "Summary=${CPACK_PACKAGE_DESCRIPTION_SUMMARY}"
+    -D "IconFile=sort3.ico"
     ${CPACK_SORT3_WXS}
   WORKING_DIRECTORY ${staged}
   RESULT_VARIABLE failed
@@ -77,13 +84,26 @@ endif()
 # what is installed afterwards is this version's files alone, whatever the
 # older ones were; a file name that is no 8.3 name given as "SHORT|long", as
 # Windows Installer's Filename type asks (wixl writes the long one alone);
-# and the package code goes into the summary information.
+# and the package code goes into the summary information. And the install
+# folder at the front of the machine's PATH, which wixl cannot write: the
+# Environment table ("=-*PATH": set on installation, taken out again on
+# removal, the system's variable; ";[~]" keeps what PATH held before, after
+# it), with the two actions that carry it out, where Windows Installer's own
+# sequence has them. At the front, not the end: Wine's msiexec takes an
+# entry at the end out of PATH but leaves its separator, one more ";" for
+# each installation, where one at the front goes whole (the folder holds
+# sort3.exe alone, and only an administrator can write to it).
 execute_process(
   COMMAND ${clock} ${CPACK_SORT3_MSIBUILD} ${msi}
+    -q "CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, `Name` CHAR(255) NOT NULL LOCALIZABLE, `Value` CHAR(255) LOCALIZABLE, `Component_` CHAR(72) NOT NULL PRIMARY KEY `Environment`)"
+    -q "INSERT INTO `Environment` (`Environment`, `Name`, `Value`, `Component_`) VALUES ('PATH', '=-*PATH', '[INSTALLFOLDER];[~]', 'Program')"
+    -q "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('RemoveEnvironmentStrings', 3300)"
+    -q "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('WriteEnvironmentStrings', 5200)"
     -q "UPDATE `InstallExecuteSequence` SET `Sequence` = 1401 WHERE `Action` = 'RemoveExistingProducts'"
     -q "UPDATE `File` SET `FileName` = 'THIRD-~1.TXT|THIRD-PARTY-NOTICES.txt' WHERE `File` = 'THIRD_PARTY_NOTICES.txt'"
     -s "sort3 ${version}" "${CPACK_PACKAGE_VENDOR}" "Intel;1033" "${package_code}"
   RESULT_VARIABLE failed)
+file(REMOVE ${staged}/sort3.ico)
 if(failed)
   message(FATAL_ERROR "msibuild could not finish ${msi}")
 endif()
