@@ -1,4 +1,7 @@
 # Included by CMakeLists.txt in the Windows build.
+# sort3.exe signed where the builder names a certificate
+# (packaging/windows/sign.cmake), before the staged files get their times.
+list(PREPEND CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/windows/sign.cmake)
 # The Windows installer, sort3-VERSION-win32.msi, from the same staged
 # files (packaging/windows/msi.cmake), where msitools' wixl and msibuild are found.
 find_program(SORT3_WIXL wixl DOC "wixl, of msitools, for the Windows installer")

@@ -107,4 +107,7 @@ file(REMOVE ${staged}/sort3.ico)
 if(failed)
   message(FATAL_ERROR "msibuild could not finish ${msi}")
 endif()
+# The installer signed too, where the builder names a certificate.
+set(SORT3_SIGN_FILES ${msi})
+include(${CMAKE_CURRENT_LIST_DIR}/sign.cmake)
 set(CPACK_EXTERNAL_BUILT_PACKAGES ${msi})
