@@ -10,13 +10,27 @@
 # (WINEDLLOVERRIDES=cmd.exe=n): on a console the pause must start it as
 # "cmd.exe /d /c pause" (never /u), its output the console itself rather than
 # a pipe of the program's that passes it on.
-# Usage: console_under_wine.sh WINE SORT3_EXE [--stand-in]
+#
+# Full-width digits (３ １ ２, as a Chinese input method types them in its
+# full-width mode) and ideographic spaces (1　2　3) are typed too: the console
+# hands the program its code page's bytes, and the read takes ASCII digits
+# and white space alone. On code page 437 (this script's own locale) the
+# console turns both into ASCII, 1  2  3; with --code-page-936 (Wine in the
+# zh_CN.UTF-8 locale that the environment names) they stay GBK characters:
+# 0  0  0 and 0  0  1.
+# Usage: console_under_wine.sh WINE SORT3_EXE [--stand-in | --code-page-936]
 set -u
 wine=$1
 program=$2
 mode=${3:-}
 windows_program="Z:${program//\//\\}"
-export LANG=C.UTF-8
+# The interpreter's pause message begins so in Wine's English, or Chinese.
+pause_begins="Press any key"
+if [ "$mode" = --code-page-936 ]; then
+  pause_begins="请按任意键"
+else
+  export LANG=C.UTF-8
+fi
 # One of the program's texts (src/texts.h) as the pane shows it: UTF-8, no
 # line feed.
 text() {
@@ -31,7 +45,9 @@ if [ -z "$title" ] || [ -z "$prompt" ] || [ -z "$heading" ]; then
   echo "FAIL: the texts could not be read from src/texts.h"
   exit 1
 fi
-unset LC_ALL LC_CTYPE
+if [ "$mode" != --code-page-936 ]; then
+  unset LC_ALL LC_CTYPE
+fi
 work=$(mktemp -d)
 tries=0
 socket=
@@ -147,8 +163,39 @@ recorded() {
   echo "ok ($how): cmd.exe /d /c pause, writing to the console itself"
 }
 
+# The result line for numbers typed as KEYS, then a key ends the pause.
+#   typed_as KEYS RESULT
+typed_as() {
+  how="typed as $1"
+  rm -f "$work/status"
+  tmux_ kill-server >/dev/null 2>&1
+  tries=$((tries + 1))
+  socket=sort3-test-$$-$tries
+  tmux_ new-session -d -s run -x 100 -y 20 -c "$work" \
+    "$(printf '%q %q' "$wine" "$program"); echo \$? > $(printf %q "$work/status"); sleep 60" ||
+    { fail "tmux did not start"; return; }
+  wait_for "$prompt" || { fail "no readable prompt"; return; }
+  tmux_ send-keys -t run -l "$1"
+  tmux_ send-keys -t run Enter
+  wait_for "$heading" || { fail "no readable result heading"; return; }
+  wait_for "$2" || { fail "no result line $2"; return; }
+  wait_for "$pause_begins" || { fail "no pause message"; return; }
+  tmux_ send-keys -t run x
+  for _ in $(seq 300); do
+    [ -s "$work/status" ] && break
+    sleep 0.1
+  done
+  [ "$(cat "$work/status" 2>/dev/null)" = 0 ] || { fail "no exit status 0"; return; }
+  echo "ok ($how): $2"
+}
+
 if [ "$mode" = --stand-in ]; then
   recorded
+  exit $failed
+fi
+if [ "$mode" = --code-page-936 ]; then
+  typed_as "３ １ ２" "0  0  0"
+  typed_as "1　2　3" "0  0  1"
   exit $failed
 fi
 
@@ -160,4 +207,6 @@ ahead=
 # Typed at the prompt as a user types it, the path in quotes: Wine would hand
 # an argument of `cmd /c` over with its quotes escaped, which cmd does not undo.
 try "output sent to CON" "$(printf %q "$wine") cmd /d" "\"$windows_program\" > CON"
+typed_as "３ １ ２" "1  2  3"
+typed_as "1　2　3" "1  2  3"
 exit $failed
