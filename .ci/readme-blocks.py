@@ -8,7 +8,9 @@ commands run:
     <!-- run: user-release -->    beside the release's files, as a normal user
     <!-- run: root -->            as root, in a throwaway copy of this system
     <!-- run: wine -->            Windows commands, beside the release's files, in
-                                  Wine's command interpreter, as a normal user
+                                  Wine's command interpreter, as a normal user, each
+                                  line as typed at a prompt
+    <!-- run: wine-batch -->      the same, each line run from a batch file
     <!-- run: no, REASON -->      not run here (another system, a screen shown)
 
     readme-blocks.py OUT FILE...
@@ -17,15 +19,16 @@ checks that every block has such a comment and that README.md and
 README.zh-CN.md have the same blocks in the same order, then writes OUT/WHERE.sh
 for each place: its blocks in order, each line a command that reads the file
 that $README_INPUT names (three numbers, for the program) and ends the script
-when it fails; in wine.sh each line is given to run_windows, which the caller
-defines. It prints one line for each block.
+when it fails; in wine.sh and wine-batch.sh each line is given to
+run_windows, which the caller defines, with "prompt" or "batch". It prints one line for each block.
 """
 import os
 import re
 import sys
 
-MARK = re.compile(r"^<!-- run: (clone|source-archive|user-release|root|wine|no, [^>]+) -->$")
-PLACES = ("clone", "source-archive", "user-release", "root", "wine")
+MARK = re.compile(
+    r"^<!-- run: (clone|source-archive|user-release|root|wine|wine-batch|no, [^>]+) -->$")
+PLACES = ("clone", "source-archive", "user-release", "root", "wine", "wine-batch")
 
 
 def blocks(path):
@@ -76,9 +79,10 @@ def main():
             for line in "".join(texts).splitlines():
                 if not line.strip():
                     continue
-                if place == "wine":
+                if place in ("wine", "wine-batch"):
                     quoted = line.replace("'", "'\\''")
-                    line = f"run_windows '{quoted}'"
+                    how = "prompt" if place == "wine" else "batch"
+                    line = f"run_windows {how} '{quoted}'"
                 script.write(f'{line} <"$README_INPUT" || exit 1\n')
 
 
