@@ -6,16 +6,37 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "run_program.h"
 #include "setup.h"
 
 namespace {
 
+// A folder of the case's own, removed with what it holds however the case
+// ends (a failed step throws).
+struct OwnFolder {
+  std::string path;
+  std::vector<std::string> files;
+  OwnFolder() {
+    char name[] = "/tmp/sort3-path-XXXXXX";
+    setup_step(mkdtemp(name) != nullptr, "mkdtemp");
+    path = name;
+  }
+  ~OwnFolder() {
+    for (const std::string& file : files) unlink((path + "/" + file).c_str());
+    rmdir(path.c_str());
+  }
+  OwnFolder(const OwnFolder&) = delete;
+  OwnFolder& operator=(const OwnFolder&) = delete;
+};
+
 TEST(Pause, DoesNotRunAProgramNamedPauseFromPath) {
-  char dir_template[] = "/tmp/sort3-path-XXXXXX";
-  setup_step(mkdtemp(dir_template) != nullptr, "mkdtemp");
-  const std::string dir = dir_template;
+  const std::string path = required_env("PATH");
+  OwnFolder folder;
+  folder.files = {"ran", "pause"};
+  const std::string& dir = folder.path;
   const std::string marker = dir + "/ran";
   const std::string fake = dir + "/pause";
   {
@@ -26,16 +47,13 @@ TEST(Pause, DoesNotRunAProgramNamedPauseFromPath) {
 
   Launch launch;
   launch.input = "3 1 2\n";
-  launch.extra_env = {"PATH=" + dir + ":" + required_env("PATH")};
+  launch.extra_env = {"PATH=" + dir + ":" + path};
   const Outcome run = run_program(launch);
 
   EXPECT_EQ(access(marker.c_str(), F_OK), -1) << "the program named pause was run";
   EXPECT_EQ(run.out.find("fake pause"), std::string::npos);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  unlink(marker.c_str());
-  unlink(fake.c_str());
-  rmdir(dir.c_str());
 }
 
 }  // namespace
