@@ -7,8 +7,11 @@
 #   its COPYRIGHT, its version (SORT3_MUSL_VERSION) from musl's version.h.
 #   Against glibc (the armhf .deb), none: glibc's start-up code and LLVM's
 #   libunwind, whose licences ask nothing of a binary.
-# - the MinGW build: mingw-w64's runtime (its scanf and printf, with David M.
-#   Gay's gdtoa), under Debian's copyright file of mingw-w64.
+# - the MinGW build: each part of mingw-w64's runtime and of GCC's that
+#   sort3.exe holds (start-up code, gdtoa and printf's core, scanf and the
+#   rest, GCC's runtime with libssp), the pieces it covers, and its licence
+#   and notice, from Debian's copyright files of mingw-w64 and of its GCC
+#   (packaging/windows/mingw-notices).
 # SORT3_BUNDLED is what the copyright file adds for the program's other
 # holders, "YEARS HOLDER (PART)" a line.
 # The .deb's program links glibc and GCC's start-up code, whose licences ask
@@ -62,16 +65,18 @@ elseif(MINGW)
   find_file(SORT3_MINGW_COPYRIGHT copyright PATHS /usr/share/doc/mingw-w64-common
             NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
             DOC "mingw-w64's copyright file (Debian package mingw-w64-common)")
-  if(NOT SORT3_MINGW_COPYRIGHT)
-    message(FATAL_ERROR "No copyright file of mingw-w64, whose runtime sort3.exe contains: "
-                        "install Debian's mingw-w64-common, or set SORT3_MINGW_COPYRIGHT")
+  find_file(SORT3_GCC_MINGW_COPYRIGHT copyright PATHS /usr/share/doc/gcc-mingw-w64-base
+            NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
+            DOC "GCC's copyright file for mingw-w64 (Debian package gcc-mingw-w64-base)")
+  if(NOT SORT3_MINGW_COPYRIGHT OR NOT SORT3_GCC_MINGW_COPYRIGHT)
+    message(FATAL_ERROR "No copyright file of mingw-w64 or of its GCC, whose runtimes sort3.exe "
+                        "contains: install Debian's mingw-w64-common and gcc-mingw-w64-base, or "
+                        "set SORT3_MINGW_COPYRIGHT and SORT3_GCC_MINGW_COPYRIGHT")
   endif()
-  file(READ ${SORT3_MINGW_COPYRIGHT} mingw_copyright)
-  file(WRITE ${notices}
-    "sort3 ${PROJECT_VERSION}: notices of the code of others in its program\n\n"
-    "sort3.exe contains parts of mingw-w64's runtime, linked in by the compiler that built it: "
-    "its scanf and printf (mingw_vfscanf, under the ZPL 2.1; mingw_pformat with David M. Gay's "
-    "gdtoa, under Lucent's and David M. Gay's notices). mingw-w64's copyright file, as the "
-    "build machine's Debian has it:\n\n${mingw_copyright}")
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  execute_process(
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/windows/mingw-notices
+            ${PROJECT_VERSION} ${SORT3_MINGW_COPYRIGHT} ${SORT3_GCC_MINGW_COPYRIGHT} ${notices}
+    COMMAND_ERROR_IS_FATAL ANY)
   set(SORT3_NOTICES ${notices})
 endif()
