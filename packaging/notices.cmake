@@ -74,6 +74,8 @@ elseif(MINGW)
                         "set SORT3_MINGW_COPYRIGHT and SORT3_GCC_MINGW_COPYRIGHT")
   endif()
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  cmake_path(GET notices PARENT_PATH notices_folder)
+  file(MAKE_DIRECTORY ${notices_folder})
   execute_process(
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/windows/mingw-notices
             ${PROJECT_VERSION} ${SORT3_MINGW_COPYRIGHT} ${SORT3_GCC_MINGW_COPYRIGHT} ${notices}
