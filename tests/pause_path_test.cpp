@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run_program.h"
@@ -14,29 +15,32 @@
 
 namespace {
 
-// A folder of the case's own, removed with what it holds however the case
-// ends (a failed step throws).
-struct OwnFolder {
-  std::string path;
-  std::vector<std::string> files;
-  OwnFolder() {
+// A folder of the case's own, removed with the files named at its making
+// however the case ends (a failed step throws).
+class OwnFolder {
+ public:
+  explicit OwnFolder(std::vector<std::string> files) : files_(std::move(files)) {
     char name[] = "/tmp/sort3-path-XXXXXX";
     setup_step(mkdtemp(name) != nullptr, "mkdtemp");
-    path = name;
+    path_ = name;
   }
   ~OwnFolder() {
-    for (const std::string& file : files) unlink((path + "/" + file).c_str());
-    rmdir(path.c_str());
+    for (const std::string& file : files_) unlink((path_ + "/" + file).c_str());
+    rmdir(path_.c_str());
   }
   OwnFolder(const OwnFolder&) = delete;
   OwnFolder& operator=(const OwnFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::vector<std::string> files_;
+  std::string path_;
 };
 
 TEST(Pause, DoesNotRunAProgramNamedPauseFromPath) {
   const std::string path = required_env("PATH");
-  OwnFolder folder;
-  folder.files = {"ran", "pause"};
-  const std::string& dir = folder.path;
+  const OwnFolder folder({"ran", "pause"});
+  const std::string& dir = folder.path();
   const std::string marker = dir + "/ran";
   const std::string fake = dir + "/pause";
   {
