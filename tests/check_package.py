@@ -75,7 +75,10 @@ def check_notices(name, text, parts):
 # What each program built by zig contains of others' code, by a phrase of its
 # notice; the MinGW program's.
 ZIG_PARTS = {"musl": "Rich Felker", "zig's runtime": "Copyright (c) Zig contributors"}
-MINGW_PARTS = {"mingw-w64": "Upstream-Name: mingw-w64", "gdtoa": "David M. Gay"}
+MINGW_PARTS = {"mingw-w64's start-up code": "has no copyright assigned",
+               "gdtoa": "the name of Lucent or any of its entities",
+               "mingw-w64 (ZPL 2.1)": "Servicemarks (sm)",
+               "GCC's runtime": "GCC RUNTIME LIBRARY EXCEPTION"}
 
 
 def check_linux_tree(files, prefix, version, linked_in=False):

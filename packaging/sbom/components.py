@@ -55,7 +55,7 @@ def _debian_package(package):
     version, arch = subprocess.run(
         ["dpkg-query", "-W", "-f", "${Version} ${Architecture}", package],
         check=True, capture_output=True, text=True).stdout.split()
-    purl = f"pkg:deb/debian/{package}@{quote(version, safe='')}?arch={arch}&distro={_debian_release()}"
+    purl = f"pkg:deb/debian/{quote(package, safe='')}@{quote(version, safe='')}?arch={arch}&distro={_debian_release()}"
     return version, purl
 
 
