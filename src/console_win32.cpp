@@ -12,9 +12,10 @@
 // current folder or on PATH decides what runs, and without the user's AutoRun
 // commands (/d). On a console, what was typed before it (a second Enter, a
 // fourth line pasted) is first emptied from the console's input buffer, so
-// that the pause waits for a key pressed once the result is on the screen. For a UTF-8 terminal it
-// writes UTF-16 (/u) into a pipe of ours, passed on as UTF-8 while it waits; as such a terminal
-// sends a whole line when Enter is pressed, the rest of that line is dropped afterwards.
+// that the pause waits for a key pressed once the result is on the screen.
+// For a UTF-8 terminal it writes UTF-16 (/u) into a pipe of ours, passed on
+// as UTF-8 while it waits; as such a terminal sends a whole line when Enter
+// is pressed, the rest of that line is dropped afterwards.
 
 #include "console_win32.h"
 
@@ -148,10 +149,9 @@ void console_pause() {
   if (screen != Screen::none) _dup2(shown_on_fd, _fileno(stdout));
   // Keys typed ahead wait in a console's input buffer; redirected input is
   // the interpreter's to read, as it is.
-  HANDLE keys = GetStdHandle(STD_INPUT_HANDLE);
-  DWORD mode = 0;
-  if (GetConsoleMode(keys, &mode)) FlushConsoleInputBuffer(keys);
-  run_pause_command(utf8_terminal);
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (GetConsoleMode(in, &mode)) FlushConsoleInputBuffer(in);
+  run_pause_command(utf8_terminal);
   if (is_terminal_pipe(in, false)) drop_rest_of_line(in);
 }

@@ -149,9 +149,11 @@ void mask_signals(int how, const sigset_t* set, sigset_t* old) {
 
 // The signals that the C library keeps, blocked for the wait and watched
 // through `fd` (-1: none, or no descriptor to spare; then they end the
-// program once the modes are back, at the end of the wait).
+// program once the modes are back, at the end of the wait), and the mask for
+// the wait in pselect: as it was, those signals held.
 struct KeptSignals {
   sigset_t set;
+  sigset_t waiting;
   int fd = -1;
 };
 
@@ -160,33 +162,20 @@ struct KeptSignals {
 KeptSignals hold_kept_signals(const sigset_t& open) {
   KeptSignals kept{};
   sigemptyset(&kept.set);
+  kept.waiting = open;
 #ifdef SORT3_KERNEL_REALTIME_SIGNALS
   bool any = false;
   for (int sig = kFirstKernelRealtime; sig < SIGRTMIN; ++sig) {
     if (has_signal(open, sig) || !has_default_action(sig)) continue;
     add_signal(kept.set, sig);
+    add_signal(kept.waiting, sig);
     any = true;
   }
   if (!any) return kept;
   mask_signals(SIG_BLOCK, &kept.set, nullptr);
   kept.fd = signalfd(-1, &kept.set, SFD_CLOEXEC | SFD_NONBLOCK);
-#else
-  static_cast<void>(open);
 #endif
   return kept;
-}
-
-// The mask for the wait in pselect: as it was, the kept signals held.
-sigset_t waiting_mask(const sigset_t& open, const KeptSignals& kept) {
-  sigset_t waiting = open;
-#ifdef SORT3_KERNEL_REALTIME_SIGNALS
-  for (int sig = kFirstKernelRealtime; sig < SIGRTMIN; ++sig) {
-    if (has_signal(kept.set, sig)) add_signal(waiting, sig);
-  }
-#else
-  static_cast<void>(kept);
-#endif
-  return waiting;
 }
 
 volatile sig_atomic_t stop_requested = 0;
@@ -293,18 +282,17 @@ void drop_the_rest_of_the_burst() {
   }
 }
 
-// Waits until standard input can be read or one of the kept signals has
-// come; as wait_for_input answers, and 2 for a kept signal.
-int wait_for_key_or_kept_signal(const sigset_t& waiting, int kept_fd) {
-  if (kept_fd < 0) return wait_for_input(-1, &waiting);
+// wait_for_input, watching `also` too where it is a descriptor: 2 when that
+// one is ready.
+int wait_for_input_or(int also, int timeout_ms, const sigset_t* mask) {
   fd_set ready;
   FD_ZERO(&ready);
   FD_SET(STDIN_FILENO, &ready);
-  FD_SET(kept_fd, &ready);
-  const int n = pselect((kept_fd > STDIN_FILENO ? kept_fd : STDIN_FILENO) + 1, &ready, nullptr,
-                        nullptr, nullptr, &waiting);
-  if (n > 0 && FD_ISSET(kept_fd, &ready)) return 2;
-  return n;
+  if (also >= 0) FD_SET(also, &ready);
+  timespec limit{timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1000000};
+  const int n = pselect((also > STDIN_FILENO ? also : STDIN_FILENO) + 1, &ready, nullptr, nullptr,
+                        timeout_ms < 0 ? nullptr : &limit, mask);
+  return n > 0 && also >= 0 && FD_ISSET(also, &ready) ? 2 : n;
 }
 
 // A kept signal has come: the modes go back and it is let through, which ends
@@ -327,7 +315,7 @@ void end_by_kept_signal(const sigset_t& open, const KeptSignals& kept) {
 // Waits until a key has been read, or input has ended.
 void read_one_key(const termios& keys, void (*show)(), const sigset_t& open,
                   const KeptSignals& kept) {
-  const sigset_t waiting = waiting_mask(open, kept);
+  const sigset_t& waiting = kept.waiting;
   bool modes_set = false;
   bool shown = false;
   for (;;) {
@@ -347,7 +335,7 @@ void read_one_key(const termios& keys, void (*show)(), const sigset_t& open,
       show();
       shown = true;
     }
-    const int ready = wait_for_key_or_kept_signal(waiting, kept.fd);
+    const int ready = wait_for_input_or(kept.fd, -1, &waiting);
     if (ready == 2) {
       end_by_kept_signal(open, kept);
       modes_set = false;
@@ -365,12 +353,7 @@ void read_one_key(const termios& keys, void (*show)(), const sigset_t& open,
 }  // namespace
 
 int wait_for_input(int timeout_ms, const sigset_t* mask) {
-  fd_set input;
-  FD_ZERO(&input);
-  FD_SET(STDIN_FILENO, &input);
-  timespec limit{timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1000000};
-  return pselect(STDIN_FILENO + 1, &input, nullptr, nullptr, timeout_ms < 0 ? nullptr : &limit,
-                 mask);
+  return wait_for_input_or(-1, timeout_ms, mask);
 }
 
 bool wait_for_key_on_terminal(void (*show)()) {
