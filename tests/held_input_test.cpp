@@ -40,6 +40,14 @@ void set_nonblocking(int fd) {
   setup_step(fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) == 0, "fcntl O_NONBLOCK");
 }
 
+// A pipe made to hold one page, where the system lets its size be set
+// (Linux): elsewhere it holds more, and the output then has room at once.
+void shrink_to_one_page([[maybe_unused]] int fd) {
+#ifdef F_SETPIPE_SZ
+  setup_step(fcntl(fd, F_SETPIPE_SZ, 4096) == 4096, "fcntl F_SETPIPE_SZ");
+#endif
+}
+
 class HeldInputRun {
  public:
   explicit HeldInputRun(const Channels& channels = {}) {
@@ -54,9 +62,7 @@ class HeldInputRun {
                "write the waiting input");
     if (channels.nonblocking) set_nonblocking(in[0]);
     if (channels.output_filled > 0) {
-#ifdef F_SETPIPE_SZ
-      setup_step(fcntl(out[1], F_SETPIPE_SZ, 4096) == 4096, "fcntl F_SETPIPE_SZ");
-#endif
+      shrink_to_one_page(out[1]);
       filler_ = std::string(channels.output_filled, 'z');
       setup_step(
           write(out[1], filler_.data(), filler_.size()) == static_cast<ssize_t>(filler_.size()),
@@ -95,25 +101,15 @@ class HeldInputRun {
   }
 
   // What the output held before the program wrote to it.
-  const std::string& filler() const {
-    return filler_;
-  }
+  const std::string& filler() const { return filler_; }
   // Whether the input's description, which the test shares with the
   // program, is non-blocking.
-  bool input_nonblocking() const {
-    return (fcntl(shared_input_, F_GETFL) & O_NONBLOCK) != 0;
-  }
+  bool input_nonblocking() const { return (fcntl(shared_input_, F_GETFL) & O_NONBLOCK) != 0; }
 
-  bool started() const {
-    return pid_ > 0;
-  }
+  bool started() const { return pid_ > 0; }
   // Once the program has ended: the processor time it took, in milliseconds.
-  long cpu_ms() const {
-    return cpu_ms_;
-  }
-  const std::string& output() const {
-    return output_text_;
-  }
+  long cpu_ms() const { return cpu_ms_; }
+  const std::string& output() const { return output_text_; }
 
   void send(const std::string& text) const {
     ASSERT_EQ(write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
