@@ -77,6 +77,7 @@ def check_notices(name, text, parts):
 ZIG_PARTS = {"musl": "Rich Felker", "zig's runtime": "Copyright (c) Zig contributors"}
 MINGW_PARTS = {"mingw-w64's start-up code": "has no copyright assigned",
                "gdtoa": "the name of Lucent or any of its entities",
+               "mingw_vfprintf.c": "without restriction of copyright",
                "mingw-w64 (ZPL 2.1)": "Servicemarks (sm)",
                "GCC's runtime": "GCC RUNTIME LIBRARY EXCEPTION"}
 

@@ -1,36 +1,97 @@
-"""Who made each file of others that a program is linked from, and under
-what licence: the build machine's Debian packages (dpkg), and the libraries
-that zig builds from the sources it carries. A file that is neither, or a
-package of no known licence, stops the bill of materials: a new library
-must be looked at before it ships."""
+"""Who made each file of others that a program is linked from, who supplied
+it, and under what licence: the build machine's Debian packages (dpkg), and
+the libraries that zig builds from the sources it carries. A file that is
+neither, or a package of no known licence, stops the bill of materials: a
+new library must be looked at before it ships.
 
+Each licence is held to its source's own statement: where Debian's
+copyright file is machine-readable (mingw-w64's), the licence is the one it
+gives for the file's sources, under its own name where SPDX has that name
+and as LicenseRef- with its text where not; elsewhere the SPDX id written
+here must be borne out by the licence file the source carries (EVIDENCE),
+so that a wrong id fails the bill, not only a misspelt one."""
+
+import functools
 import glob
+import json
 import os
 import re
 import subprocess
 from urllib.parse import quote
 
-GCC_RUNTIME = [{"expression": "GPL-3.0-or-later WITH GCC-exception-3.1"}]
-# Debian's packages, by name: (project, licences, whether the licence asks
-# for its notice in a binary's documentation).
+DEBIAN_SUPPLIER = {"name": "Debian", "url": ["https://www.debian.org/"]}
+ZIG_SUPPLIER = {"name": "Zig Software Foundation", "url": ["https://ziglang.org/"]}
+GCC_RUNTIME = "GPL-3.0-or-later WITH GCC-exception-3.1"
+LLVM = "Apache-2.0 WITH LLVM-exception"
+
+# Words each SPDX licence or exception has in its text, by which a source's
+# licence file bears an id out.
+EVIDENCE = {
+    "MIT": r"Permission is hereby granted, free of charge, to any person obtaining",
+    "LGPL-2.1-or-later": r"GNU Lesser General Public\s+License as published by the Free Software"
+                         r"\s+Foundation; either\s+version 2\.1 of the License, or \(at your"
+                         r"\s+option\) any later version",
+    "GPL-3.0-or-later": r"GNU General Public License; either version 3, or \(at your option\) any"
+                        r"\s+later version",
+    "GCC-exception-3.1": r"GCC RUNTIME LIBRARY EXCEPTION\s+Version 3\.1",
+    "Apache-2.0": r"Apache License\s+Version 2\.0, January 2004",
+    "LLVM-exception": r"LLVM Exceptions to the Apache 2\.0 License",
+    "ZPL-2.1": r"Redistributions in binary form must reproduce the accompanying\s+copyright notice",
+}
+# Debian's packages, by name: (project, licence as an SPDX expression, or
+# None where the package's copyright file is machine-readable and gives it
+# file by file; whether the licence asks for its notice in a binary's
+# documentation).
 DEBIAN = [
-    (r"libc6(-dev)?(-[a-z0-9]+-cross)?", "glibc", [{"license": {"id": "LGPL-2.1-or-later"}}], False),
+    (r"libc6(-dev)?(-[a-z0-9]+-cross)?", "glibc", "LGPL-2.1-or-later", False),
     (r"libgcc-[0-9]+-dev(-[a-z0-9]+-cross)?", "GCC", GCC_RUNTIME, False),
     (r"libstdc\+\+-[0-9]+-dev(-[a-z0-9]+-cross)?", "GCC", GCC_RUNTIME, False),
     (r"gcc-mingw-w64-[a-z0-9_-]+", "GCC", GCC_RUNTIME, False),
-    (r"mingw-w64-[a-z0-9_]+-dev", "mingw-w64",
-     [{"license": {"id": "ZPL-2.1"}},
-      {"license": {"id": "dtoa"}}],
-     True),
+    (r"mingw-w64-[a-z0-9_]+-dev", "mingw-w64", None, True),
 ]
-MIT = [{"license": {"id": "MIT"}}]
-LLVM = [{"expression": "Apache-2.0 WITH LLVM-exception"}]
+# The sources of mingw-w64-crt/gdtoa/, whose objects libmingwex.a holds
+# under the sources' own names.
+GDTOA_SOURCES = {"arithchk", "dmisc", "dtoa", "g__fmt", "g_dfmt", "g_ffmt", "g_xfmt", "gdtoa",
+                 "gethex", "gmisc", "hd_init", "hexnan", "misc", "qnan", "smisc", "strtodg",
+                 "strtodnrp", "strtof", "strtopx", "sum", "ulp"}
 
 
 class UnknownComponent(Exception):
     pass
 
 
+def licence_ids(expression):
+    """The licence and exception ids of an SPDX expression."""
+    return [word for word in re.findall(r"[A-Za-z0-9.+-]+", expression)
+            if word not in ("AND", "OR", "WITH")]
+
+
+def borne_out(expression, files):
+    """Faults: each id of EXPRESSION that none of FILES bears out."""
+    texts = []
+    for path in files:
+        with open(path, encoding="utf-8", errors="replace") as file:
+            texts.append(file.read())
+    faults = []
+    for licence in licence_ids(expression):
+        if licence not in EVIDENCE:
+            faults.append(f"{licence}: no words known by which its source would bear it out "
+                          "(packaging/sbom/components.py, EVIDENCE)")
+        elif not any(re.search(EVIDENCE[licence], text) for text in texts):
+            faults.append(f"{licence}: not borne out by {', '.join(files)}")
+    return faults
+
+
+def spdx_ids():
+    """The SPDX licence ids, from the list of Debian's reuse tool."""
+    listing = subprocess.run(["dpkg-query", "-L", "reuse"], check=True, capture_output=True,
+                             text=True).stdout.split()
+    path = next(name for name in listing if name.endswith("/resources/licenses.json"))
+    with open(path, encoding="utf-8") as ids:
+        return {licence["licenseId"] for licence in json.load(ids)["licenses"]}
+
+
+@functools.lru_cache(maxsize=None)
 def _dpkg_owner(path):
     candidates = [path, os.path.realpath(path)]
     for candidate in list(candidates):
@@ -50,24 +111,104 @@ def _debian_release():
     return f"{values.get('ID', 'debian')}-{values.get('VERSION_ID', '').strip(chr(34))}"
 
 
-def _debian_package(package):
+@functools.lru_cache(maxsize=None)
+def debian_package(package):
     """A Debian package's version and purl, as the build machine has it."""
     version, arch = subprocess.run(
         ["dpkg-query", "-W", "-f", "${Version} ${Architecture}", package],
         check=True, capture_output=True, text=True).stdout.split()
-    purl = f"pkg:deb/debian/{quote(package, safe='')}@{quote(version, safe='')}?arch={arch}&distro={_debian_release()}"
+    purl = f"pkg:deb/debian/{quote(package, safe='')}@{quote(version, safe=':+')}?arch={arch}&distro={_debian_release()}"
     return version, purl
+
+
+def copyright_file(package):
+    path = os.path.realpath(f"/usr/share/doc/{package}/copyright")
+    if not os.path.isfile(path):
+        raise UnknownComponent(f"Debian's package {package} has no copyright file")
+    return path
+
+
+@functools.lru_cache(maxsize=None)
+def paragraphs(path):
+    """The paragraphs of a machine-readable copyright file, as dicts of
+    field: value (a value's lines joined, its first line on the first)."""
+    with open(path, encoding="utf-8") as file:
+        text = file.read()
+    found = []
+    for block in re.split(r"\n\s*\n", text):
+        fields, name = {}, None
+        for line in block.splitlines():
+            if line[:1] in (" ", "\t") and name:
+                fields[name] += "\n" + line
+            elif ":" in line:
+                name, value = line.split(":", 1)
+                fields[name] = value.strip()
+        if fields:
+            found.append(fields)
+    return found
+
+
+def field_body(value):
+    """A field's text after its first line, as the text reads: a line of
+    a single dot is an empty line."""
+    lines = [line.strip() for line in value.split("\n")[1:]]
+    return "\n".join("" if line == "." else line for line in lines)
+
+
+def mingw_source_pattern(found, file, member):
+    """The Files: pattern of mingw-w64's copyright file that covers the
+    sources of FILE (MEMBER): a paragraph naming its source file itself,
+    else the start-up code's, gdtoa's or the whole's."""
+    name = os.path.basename(file)
+    if name.startswith("crt") or name == "libmingw32.a":
+        return "mingw-w64-crt/crt/*"
+    stem = re.sub(r"^lib[0-9]*_lib[a-z0-9_]+?_a-", "", os.path.splitext(member or "")[0])
+    for fields in found:
+        for pattern in fields.get("Files", "").split():
+            if pattern.startswith("mingw-w64-crt/") and os.path.basename(pattern) in (
+                    f"{stem}.c", f"{stem}.S"):
+                return pattern
+    if name == "libmingwex.a" and stem in GDTOA_SOURCES:
+        return "mingw-w64-crt/gdtoa/*"
+    return "*"
+
+
+def mingw_licence(path, pattern, known_ids):
+    """The licence of mingw-w64's sources under PATTERN, from its copyright
+    file at PATH: the SPDX id if SPDX has Debian's name for it, else a
+    LicenseRef- with its text; and the notice it asks to travel: the
+    copyright lines and the licence text."""
+    found = paragraphs(path)
+    paragraph = next((fields for fields in found
+                      if pattern in fields.get("Files", "").split()), None)
+    if paragraph is None:
+        raise UnknownComponent(f"{path}: no paragraph for Files: {pattern}")
+    name = paragraph["License"].split("\n")[0].strip()
+    text = field_body(paragraph["License"]) or next(
+        (field_body(fields["License"]) for fields in found
+         if "Files" not in fields and fields.get("License", "").split("\n")[0].strip() == name),
+        "")
+    if not text:
+        raise UnknownComponent(f"{path}: no text of the licence {name}")
+    holders = [line.strip() for line in paragraph["Copyright"].split("\n")]
+    if name in known_ids:
+        licence = {"license": {"id": name}}
+    else:
+        licence = {"license": {"name": f"LicenseRef-{name}",
+                               "text": {"contentType": "text/plain", "content": text}}}
+    return licence, [text] + [holder for holder in holders if holder != "public-domain"], name
 
 
 class Finder:
     """Names the component of each input file of one build."""
 
-    def __init__(self, build, zig, zig_cache, zig_target):
+    def __init__(self, build, zig, zig_cache, zig_target, known_ids):
         self.build = build
         self.zig = zig
         self.zig_home = os.path.dirname(zig) if zig else None
         self.zig_cache = os.path.realpath(zig_cache) if zig_cache else None
         self.zig_target = zig_target
+        self.known_ids = known_ids
         self.known = {}
         self._zig_versions = None
 
@@ -87,69 +228,103 @@ class Finder:
                   encoding="utf-8") as header:
             return re.search(r'#define VERSION "([^"]+)"', header.read()).group(1)
 
-    def _zig_component(self, file):
+    def _zig_file(self, *parts):
+        return os.path.join(self.zig_home, *parts)
+
+    def _zig_component(self, file, member):
         zig_version, llvm_version = self.zig_versions()
         name = os.path.basename(file)
         musl = "-musl" in self.zig_target
+        zig_purl = f"pkg:github/ziglang/zig@{zig_version}"
         if name in ("libzigc.a", "libcompiler_rt.a", "libubsan_rt.a"):
             part = {"libzigc.a": "its C library functions", "libcompiler_rt.a": "compiler_rt",
                     "libubsan_rt.a": "its UBSan runtime"}[name]
-            return {"name": "zig", "version": zig_version, "licenses": MIT,
-                    "purl": f"pkg:github/ziglang/zig@{zig_version}",
-                    "description": f"zig's own runtime: {part}", "notice": True}
+            licence = self._zig_file("LICENSE")
+            return {"name": "zig", "version": zig_version, "expression": "MIT",
+                    "purl": zig_purl, "supplier": ZIG_SUPPLIER,
+                    "description": f"zig's own runtime: {part}",
+                    "sources": [licence], "notices": [open(licence, encoding="utf-8").read()]}
         if name in ("libunwind.a", "libc++abi.a", "libc++.a"):
             project = {"libunwind.a": "libunwind", "libc++abi.a": "libc++abi",
                        "libc++.a": "libc++"}[name]
-            return {"name": project, "version": llvm_version, "licenses": LLVM,
+            folder = {"libunwind.a": "libunwind", "libc++abi.a": "libcxxabi",
+                      "libc++.a": "libcxx"}[name]
+            return {"name": project, "version": llvm_version, "expression": LLVM,
                     "purl": f"pkg:github/llvm/llvm-project@llvmorg-{llvm_version}",
+                    "supplier": ZIG_SUPPLIER,
                     "description": f"LLVM's {project}, as zig {zig_version} carries it",
-                    "notice": False}
+                    "sources": [self._zig_file("lib", folder, "LICENSE.TXT")], "notices": []}
         if musl and (name == "libc.a" or re.fullmatch(r"[rS]?crt[1in]\.o", name)):
             version = self.musl_version()
-            return {"name": "musl", "version": version, "licenses": MIT,
+            licence = self._zig_file("lib/libc/musl/COPYRIGHT")
+            return {"name": "musl", "version": version, "expression": "MIT",
                     "purl": f"pkg:generic/musl@{version}",
                     "cpe": f"cpe:2.3:a:musl-libc:musl:{version}:*:*:*:*:*:*:*",
+                    "supplier": ZIG_SUPPLIER,
                     "description": f"the C library, as zig {zig_version} carries it",
-                    "notice": True}
+                    "sources": [licence], "notices": [open(licence, encoding="utf-8").read()]}
         if not musl and (name == "libc_nonshared.a" or re.fullmatch(r"[S]?crt[1in]\.o", name)):
-            version = re.search(r"\.([0-9]+\.[0-9]+)$", self.zig_target).group(1)
-            return {"name": "glibc", "version": version,
-                    "licenses": [{"license": {"id": "LGPL-2.1-or-later"}}],
-                    "purl": f"pkg:generic/glibc@{version}",
-                    "cpe": f"cpe:2.3:a:gnu:glibc:{version}:*:*:*:*:*:*:*",
-                    "description": f"glibc's start-up code for glibc {version}, "
-                                   f"as zig {zig_version} carries it",
-                    "notice": False}
+            # zig's own copy of glibc's start-up files, built for the
+            # program; the C library itself is the system's libc.so.6.
+            sources = sorted(glob.glob(self._zig_file("lib/libc/glibc/sysdeps/arm/start-*.S"))
+                             + glob.glob(self._zig_file("lib/libc/glibc/csu/elf-init-*.c")))
+            if not sources:
+                raise UnknownComponent(f"{file}: no glibc start-up sources in zig's tree")
+            return {"name": "glibc-start-files", "version": zig_version,
+                    "expression": "LGPL-2.1-or-later",
+                    "purl": f"{zig_purl}#lib/libc/glibc", "supplier": ZIG_SUPPLIER,
+                    "description": "glibc's start-up code ("
+                                   + ", ".join(os.path.basename(s) for s in sources)
+                                   + f"), as zig {zig_version} carries it and builds it for "
+                                   "the program, under glibc's exception for its start-up "
+                                   "files; the C library itself is the system's libc.so.6",
+                    "sources": sources, "notices": []}
         return None
 
-    def component(self, file):
-        """The component that FILE (a path from the build folder) belongs to:
-        a dict of name, version, licenses, purl and cpe where known,
-        description, and notice (its licence asks for its notice)."""
+    def _debian_component(self, file, member, package):
+        for pattern, project, expression, notice in DEBIAN:
+            if not re.fullmatch(pattern, package):
+                continue
+            version, purl = debian_package(package)
+            copyright_path = copyright_file(package)
+            found = {"name": package, "version": version, "purl": purl,
+                     "supplier": DEBIAN_SUPPLIER, "sources": [copyright_path],
+                     "description": f"{project}, as the build machine's Debian package "
+                                    f"{package} has it"}
+            if expression:
+                found.update(expression=expression, notices=[])
+                return found
+            files = mingw_source_pattern(paragraphs(copyright_path), file, member)
+            licence, notices, name = mingw_licence(copyright_path, files, self.known_ids)
+            found.update(licence=licence, notices=notices if notice else [], part=files,
+                         description=f"{project}'s sources under {files} (licence "
+                                     f"{name} in Debian's copyright file), as the build "
+                                     f"machine's Debian package {package} has them")
+            return found
+        raise UnknownComponent(f"{file}: Debian's package {package}, of no known "
+                               "licence (packaging/sbom/components.py)")
+
+    def component(self, file, member=None):
+        """The component that FILE (a path from the build folder), or its
+        archive member MEMBER, belongs to: a dict of name, version, expression
+        (an SPDX expression) or licence (a CycloneDX licence with its text),
+        supplier, purl and cpe where known, description, sources (the files
+        that bear its licence out) and notices (the texts its licence asks to
+        travel with the program)."""
         path = os.path.realpath(os.path.join(self.build, file))
-        if path in self.known:
-            return self.known[path]
+        key = (path, member)
+        if key in self.known:
+            return self.known[key]
         found = None
         if self.zig_cache and path.startswith(self.zig_cache + os.sep):
-            found = self._zig_component(path)
+            found = self._zig_component(path, member)
         else:
             package = _dpkg_owner(path)
             if package:
-                for pattern, project, licenses, notice in DEBIAN:
-                    if re.fullmatch(pattern, package):
-                        version, purl = _debian_package(package)
-                        found = {"name": package, "version": version, "licenses": licenses,
-                                 "purl": purl,
-                                 "description": f"{project}, as the build machine's "
-                                                f"Debian package {package} has it",
-                                 "notice": notice}
-                        break
-                else:
-                    raise UnknownComponent(f"{file}: Debian's package {package}, of no known "
-                                           "licence (packaging/sbom/components.py)")
+                found = self._debian_component(file, member, package)
         if found is None:
             raise UnknownComponent(f"{file}: no Debian package or zig library is known to hold it")
-        self.known[path] = found
+        self.known[key] = found
         return found
 
     def compiler(self):
@@ -157,6 +332,7 @@ class Finder:
         if self.zig:
             zig_version, llvm_version = self.zig_versions()
             return {"type": "application", "name": "zig", "version": zig_version,
+                    "supplier": ZIG_SUPPLIER,
                     "description": f"zig's C and C++ compilers (clang {llvm_version}) and its linker",
                     "purl": f"pkg:github/ziglang/zig@{zig_version}"}
         compiler = None
@@ -165,8 +341,12 @@ class Finder:
                 compiler = re.search(r'^set\(CMAKE_CXX_COMPILER "([^"]+)"\)$', settings.read(),
                                      re.M).group(1)
         package = _dpkg_owner(os.path.realpath(compiler))
-        version, purl = _debian_package(package)
-        return {"type": "application", "name": package, "version": version,
-                "description": f"the C++ compiler {os.path.basename(compiler)}, "
-                               "as the build machine's Debian has it",
-                "purl": purl}
+        return debian_tool(package, f"the C++ compiler {os.path.basename(compiler)}, "
+                                    "as the build machine's Debian has it")
+
+
+def debian_tool(package, description):
+    """A tool of the build machine's Debian, as a CycloneDX component."""
+    version, purl = debian_package(package)
+    return {"type": "application", "name": package, "version": version,
+            "supplier": DEBIAN_SUPPLIER, "description": description, "purl": purl}

@@ -5,7 +5,10 @@ link line (CMakeFiles/sort3.dir/link.txt), this time with a link map: GNU
 ld's (-Wl,-Map) or, for zig, whose driver takes no -Map, LLD's, by the
 ld.lld line that zig runs (zig -v). The new program must be the build's,
 byte for byte, or the map would describe another one. Every input file that
-gives the program at least one byte is in the map; nothing else is.
+gives the program at least one byte is in the map, and so are those that
+give only debugging information, which the packaged program, stripped, no
+longer has: an input counts when it gives bytes to a section that the
+stripped program still holds (code, data, read-only data).
 """
 
 import os
@@ -79,22 +82,40 @@ def write_map(build, map_path):
 
 _GNU_INPUT = re.compile(r"^ (?!\*fill\*)(?:\S+)?\s+0x[0-9a-f]+\s+0x([0-9a-f]+)\s+(\S.*)$")
 _LLD_INPUT = re.compile(r"^\s*[0-9a-f]+\s+[0-9a-f]+\s+([0-9a-f]+)\s+\d+ {9}(\S.*):\([^)]*\)$")
+# The lines that begin an output section: GNU ld's at the start of the line,
+# LLD's in the "Out" column.
+_GNU_OUTPUT = re.compile(r"^([^\s*][^\s]*)")
+_LLD_OUTPUT = re.compile(r"^\s*[0-9a-f]+\s+[0-9a-f]+\s+[0-9a-f]+\s+\d+ (\S+)$")
 
 
-def inputs(build, map_path, kind):
-    """The input files that give the program bytes: {(file, member or None)},
-    a member for an archive's object; the files as the map names them, from
+def sections(program_path):
+    """The names of the sections that the program at PROGRAM_PATH loads into
+    memory (objdump's ALLOC): its code and data, not its notes for tools."""
+    done = subprocess.run(["objdump", "-h", "-w", program_path], capture_output=True, text=True,
+                          check=True)
+    return set(re.findall(r"^\s*\d+\s+(\S+)\s+[0-9a-f]{8}.*\bALLOC\b", done.stdout, re.M))
+
+
+def inputs(build, map_path, kind, kept):
+    """The input files that give the program bytes in the sections named in
+    KEPT (those of the program as packaged): {(file, member or None)}, a
+    member for an archive's object; the files as the map names them, from
     the build folder."""
     found = set()
     with open(map_path, encoding="utf-8", errors="replace") as text:
         lines = text.read().splitlines()
     if kind == "gnu":
         start = lines.index("Linker script and memory map")
-        lines = lines[start:]
-    pattern = _GNU_INPUT if kind == "gnu" else _LLD_INPUT
+        lines = lines[start + 1:]
+    pattern, output = (_GNU_INPUT, _GNU_OUTPUT) if kind == "gnu" else (_LLD_INPUT, _LLD_OUTPUT)
+    section = None
     for line in lines:
+        begins = output.match(line)
+        if begins:
+            section = begins.group(1)
+            continue
         match = pattern.match(line)
-        if not match or int(match.group(1), 16) == 0:
+        if not match or int(match.group(1), 16) == 0 or section not in kept:
             continue
         name = match.group(2).strip()
         if name.startswith("<") or name.startswith("load address"):
