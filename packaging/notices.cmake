@@ -18,6 +18,13 @@
 # nothing of a program (LGPL's dynamic linking; GCC's runtime exception).
 set(SORT3_NOTICES "")
 set(SORT3_BUNDLED "")
+# Where the program lies in each file made from the build (the tarball's
+# bin/, the RPM's usr/bin/), the licence of the whole program with its
+# linked-in parts, and the paragraphs of the licences that are not sort3's.
+set(SORT3_BUNDLED_PATHS "bin/sort3 usr/bin/sort3")
+set(SORT3_BUNDLED_LICENSE "Expat")
+set(SORT3_BUNDLED_PARAGRAPHS "")
+set(SORT3_BUNDLED_COMMENT "linked in statically; the notices are in THIRD-PARTY-NOTICES.txt")
 set(SORT3_MUSL_VERSION "")
 set(notices ${CMAKE_CURRENT_BINARY_DIR}/doc/THIRD-PARTY-NOTICES.txt)
 
@@ -29,10 +36,53 @@ function(holder_of file out)
   set(${out} "${line}" PARENT_SCOPE)
 endfunction()
 
+# A licence text as the body of a field of a machine-readable copyright
+# file: each line indented by one space, an empty line a single dot.
+function(copyright_body text out)
+  string(REGEX REPLACE "\n+$" "" text "${text}")
+  string(REGEX REPLACE "^ +" "" text "${text}")
+  string(REPLACE "\n\n" "\n.\n" text "${text}")
+  string(REPLACE "\n\n" "\n.\n" text "${text}")
+  string(REPLACE "\n" "\n " text " ${text}")
+  string(REGEX REPLACE "\n  +" "\n " text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
 if(SORT3_ZIG AND SORT3_ZIG_TARGET MATCHES "-linux-gnu")
-  # Against glibc (the armhf .deb), the program holds glibc's start-up code,
-  # under glibc's exception for it, and LLVM's libunwind, whose exception
-  # asks nothing of a binary; nothing of zig's own.
+  # Against glibc (the armhf .deb), the program holds zig's copy of glibc's
+  # start-up code, under glibc's exception for it, and LLVM's libunwind,
+  # whose exception asks nothing of a binary; nothing of zig's own. The
+  # copyright file names both, their holders and licences taken from the
+  # sources zig carries.
+  cmake_path(GET SORT3_ZIG PARENT_PATH zig_home)
+  file(GLOB start ${zig_home}/lib/libc/glibc/sysdeps/arm/start-*.S)
+  list(GET start 0 start)
+  file(READ ${start} start_text)
+  string(REGEX MATCH "Copyright \\(C\\) ([^\n]+)" glibc_holder "${start_text}")
+  string(REGEX MATCH "   The GNU C Library is free software.*into another program\\.\\)"
+         glibc_licence "${start_text}")
+  file(READ ${zig_home}/lib/libunwind/LICENSE.TXT llvm_text)
+  string(REGEX MATCH "---- LLVM Exceptions to the Apache 2.0 License ----\n.*Combined\nSoftware\.\n"
+         llvm_exception "${llvm_text}")
+  if(NOT glibc_holder OR NOT glibc_licence OR NOT llvm_exception)
+    message(FATAL_ERROR "zig's glibc start-up sources or libunwind's LICENSE.TXT are not as "
+                        "packaging/notices.cmake reads them")
+  endif()
+  string(REGEX REPLACE "^Copyright \\(C\\) " "" glibc_holder "${glibc_holder}")
+  string(CONCAT SORT3_BUNDLED "${glibc_holder} (glibc's start-up code, as zig carries it)\n"
+                "the LLVM project's contributors (libunwind, as zig carries it)\n")
+  set(SORT3_BUNDLED_LICENSE "Expat and LGPL-2.1+ and Apache-2.0 with LLVM exception")
+  string(CONCAT lgpl "${glibc_licence}\n\nOn Debian systems, the full text of the GNU Lesser "
+                "General Public License version 2.1 is in\n/usr/share/common-licenses/LGPL-2.1.")
+  copyright_body("${lgpl}" lgpl)
+  string(CONCAT apache "libunwind is under the Apache License, version 2.0, with the LLVM "
+                "exceptions.\nOn Debian systems, the full text of the Apache License 2.0 is "
+                "in\n/usr/share/common-licenses/Apache-2.0.\n\n${llvm_exception}")
+  copyright_body("${apache}" apache)
+  string(CONCAT SORT3_BUNDLED_PARAGRAPHS "\nLicense: LGPL-2.1+\n${lgpl}\n"
+                "\nLicense: Apache-2.0 with LLVM exception\n${apache}\n")
+  set(SORT3_BUNDLED_PATHS "usr/bin/sort3")
+  set(SORT3_BUNDLED_COMMENT "linked in statically; their licences ask for no notice with a program")
 elseif(SORT3_ZIG)
   cmake_path(GET SORT3_ZIG PARENT_PATH zig_home)
   execute_process(COMMAND ${SORT3_ZIG} version OUTPUT_VARIABLE zig_version

@@ -8,6 +8,7 @@ Usage: check_package.py [--no-man] deb|tgz|zip|source ARCHIVE VERSION
 Every failure is printed; the exit status is 1 if there was any.
 """
 
+import fnmatch
 import gzip
 import io
 import os
@@ -110,10 +111,19 @@ def check_linux_tree(files, prefix, version, linked_in=False):
         "copyright is not in the machine-readable format")
     check("License: Expat\n Permission is hereby granted" in copyright_text,
           "copyright lacks the license text")
+    # A paragraph for the program itself, when it holds others' code, must
+    # name it where this file holds it (bin/ in a tarball, usr/bin/ in a
+    # package).
+    program = "bin/sort3" if prefix.endswith("/") and not prefix.startswith("usr") else "usr/bin/sort3"
+    patterns = [line.split()[1:] for line in copyright_text.splitlines()
+                if line.startswith("Files:") and line.split()[1:] != ["*"]]
+    for listed in patterns:
+        check(any(fnmatch.fnmatchcase(program, pattern) for pattern in listed),
+              f"copyright: Files: {' '.join(listed)} does not name {program}, where the program is")
     if linked_in:
         notices = files.get(doc + "THIRD-PARTY-NOTICES.txt", (0, b""))[1].decode()
         check_notices("THIRD-PARTY-NOTICES.txt", notices, ZIG_PARTS)
-        check("\nFiles: usr/bin/sort3\n" in copyright_text and "musl " in copyright_text,
+        check(patterns and "musl " in copyright_text,
               "copyright does not name the program's other parts")
     changelog = gzip.decompress(files.get(doc + "changelog.gz", (0, b""))[1]).decode()
     check(changelog.startswith(f"sort3 ({version}) "), f"changelog starts: {changelog[:40]!r}")
