@@ -23,7 +23,7 @@ set(CPACK_RPM_SPEC_MORE_DEFINE "\
 %define use_source_date_epoch_as_buildtime 1
 %define clamp_mtime_to_source_date_epoch 1
 %define _buildhost reproducible
-%define packager ${CPACK_PACKAGE_CONTACT}
+%define packager ${CPACK_PACKAGE_VENDOR}
 %define __brp_strip %{nil}
 %define __brp_strip_comment_note %{nil}")
 # The program contains musl, linked in: the RPM says so, as Fedora's
