@@ -8,6 +8,7 @@ Usage: check_package.py [--no-man] deb|tgz|zip|source ARCHIVE VERSION
 Every failure is printed; the exit status is 1 if there was any.
 """
 
+import email.utils
 import fnmatch
 import gzip
 import io
@@ -128,6 +129,12 @@ def check_linux_tree(files, prefix, version, linked_in=False):
     changelog = gzip.decompress(files.get(doc + "changelog.gz", (0, b""))[1]).decode()
     check(changelog.startswith(f"sort3 ({version}) "), f"changelog starts: {changelog[:40]!r}")
     check("\n -- " in changelog, "changelog has no trailer line")
+    # Each entry newer than the one below it, releases of one day included
+    # (Debian's changelog is read in that order).
+    times = [email.utils.parsedate_to_datetime(line.split("  ")[-1])
+             for line in changelog.splitlines() if line.startswith(" -- ")]
+    check(all(newer > older for newer, older in zip(times, times[1:])),
+          f"changelog: its entries' times do not fall from the top: {times}")
     check(max(len(line) for line in changelog.splitlines()) <= 80, "changelog lines over 80")
     for name, chinese in (("share/man/man1/sort3.1.gz", False),
                           ("share/man/zh_CN/man1/sort3.1.gz", True)):
