@@ -11,6 +11,7 @@ and as LicenseRef- with its text where not; elsewhere the SPDX id written
 here must be borne out by the licence file the source carries (EVIDENCE),
 so that a wrong id fails the bill, not only a misspelt one."""
 
+import fnmatch
 import functools
 import glob
 import json
@@ -49,13 +50,6 @@ DEBIAN = [
     (r"gcc-mingw-w64-[a-z0-9_-]+", "GCC", GCC_RUNTIME, False),
     (r"mingw-w64-[a-z0-9_]+-dev", "mingw-w64", None, True),
 ]
-# The sources of mingw-w64-crt/gdtoa/, whose objects libmingwex.a holds
-# under the sources' own names.
-GDTOA_SOURCES = {"arithchk", "dmisc", "dtoa", "g__fmt", "g_dfmt", "g_ffmt", "g_xfmt", "gdtoa",
-                 "gethex", "gmisc", "hd_init", "hexnan", "misc", "qnan", "smisc", "strtodg",
-                 "strtodnrp", "strtof", "strtopx", "sum", "ulp"}
-
-
 class UnknownComponent(Exception):
     pass
 
@@ -155,41 +149,64 @@ def field_body(value):
     return "\n".join("" if line == "." else line for line in lines)
 
 
-def mingw_source_pattern(found, file, member):
-    """The Files: pattern of mingw-w64's copyright file that covers the
-    sources of FILE (MEMBER): a paragraph naming its source file itself,
-    else the start-up code's, gdtoa's or the whole's."""
+@functools.lru_cache(maxsize=None)
+def compile_units(path):
+    """The source files of an object file, an archive's members or a program,
+    as their DWARF compile units name them: {member (None for an object or a
+    program): [paths]}. An archive may hold two members of one name."""
+    done = subprocess.run(["objdump", "--dwarf=info", "--dwarf-depth=1", path],
+                          capture_output=True, text=True)
+    units, member = {}, None
+    for line in done.stdout.splitlines():
+        heading = re.match(r"^(\S+):\s+file format ", line)
+        if heading:
+            member = os.path.basename(heading.group(1)) if path.endswith(".a") else None
+            continue
+        name = re.search(r"DW_AT_name\s*:.*?(\S+\.(?:c|S|s|cpp))$", line)
+        if name:
+            units.setdefault(member, []).append(os.path.normpath(name.group(1)))
+    return units
+
+
+def mingw_source(file, member, program_sources):
+    """The source path, from mingw-w64's top, of the object FILE (MEMBER) that
+    the program holds: the compile unit of that object which the program's
+    own debugging information names too (two members of one name come from
+    two sources; the program's units tell which was linked). An import
+    library's member, made from a .def file, has none: its .def file's."""
+    units = compile_units(os.path.realpath(file)).get(member, [])
+    linked = sorted({unit for unit in units if unit in program_sources})
+    if len(linked) == 1:
+        return linked[0]
     name = os.path.basename(file)
-    if name.startswith("crt") or name == "libmingw32.a":
-        return "mingw-w64-crt/crt/*"
-    stem = re.sub(r"^lib[0-9]*_lib[a-z0-9_]+?_a-", "", os.path.splitext(member or "")[0])
-    for fields in found:
-        for pattern in fields.get("Files", "").split():
-            if pattern.startswith("mingw-w64-crt/") and os.path.basename(pattern) in (
-                    f"{stem}.c", f"{stem}.S"):
-                return pattern
-    if name == "libmingwex.a" and stem in GDTOA_SOURCES:
-        return "mingw-w64-crt/gdtoa/*"
-    return "*"
+    if not units and re.fullmatch(r"lib([a-z0-9_]+)\.a", name):
+        return f"mingw-w64-crt/lib32/{name[3:-2]}.def"
+    raise UnknownComponent(f"{file}({member}): of the sources {units}, the program names "
+                           f"{linked or 'none'}")
 
 
-def mingw_licence(path, pattern, known_ids):
-    """The licence of mingw-w64's sources under PATTERN, from its copyright
-    file at PATH: the SPDX id if SPDX has Debian's name for it, else a
-    LicenseRef- with its text; and the notice it asks to travel: the
-    copyright lines and the licence text."""
-    found = paragraphs(path)
-    paragraph = next((fields for fields in found
-                      if pattern in fields.get("Files", "").split()), None)
-    if paragraph is None:
-        raise UnknownComponent(f"{path}: no paragraph for Files: {pattern}")
+def mingw_paragraph(found, source):
+    """The paragraph of a machine-readable copyright file that covers SOURCE:
+    the last whose Files: patterns match it, as the format says."""
+    matching = [fields for fields in found if "Files" in fields and any(
+        fnmatch.fnmatchcase(source, pattern) for pattern in fields["Files"].split())]
+    if not matching:
+        raise UnknownComponent(f"no paragraph of mingw-w64's copyright file covers {source}")
+    return matching[-1]
+
+
+def mingw_licence(found, paragraph, known_ids):
+    """The licence of mingw-w64's sources under PARAGRAPH of its copyright
+    file: the SPDX id if SPDX has Debian's name for it, else a LicenseRef-
+    with its text; and the notice it asks to travel: the copyright lines and
+    the licence text."""
     name = paragraph["License"].split("\n")[0].strip()
     text = field_body(paragraph["License"]) or next(
         (field_body(fields["License"]) for fields in found
          if "Files" not in fields and fields.get("License", "").split("\n")[0].strip() == name),
         "")
     if not text:
-        raise UnknownComponent(f"{path}: no text of the licence {name}")
+        raise UnknownComponent(f"mingw-w64's copyright file: no text of the licence {name}")
     holders = [line.strip() for line in paragraph["Copyright"].split("\n")]
     if name in known_ids:
         licence = {"license": {"id": name}}
@@ -294,12 +311,17 @@ class Finder:
             if expression:
                 found.update(expression=expression, notices=[])
                 return found
-            files = mingw_source_pattern(paragraphs(copyright_path), file, member)
-            licence, notices, name = mingw_licence(copyright_path, files, self.known_ids)
-            found.update(licence=licence, notices=notices if notice else [], part=files,
-                         description=f"{project}'s sources under {files} (licence "
-                                     f"{name} in Debian's copyright file), as the build "
-                                     f"machine's Debian package {package} has them")
+            found_paragraphs = paragraphs(copyright_path)
+            program = os.path.join(self.build, "sort3.exe")
+            sources = set(compile_units(program).get(None, []))
+            paragraph = mingw_paragraph(found_paragraphs, mingw_source(
+                os.path.join(self.build, file), member, sources))
+            licence, notices, name = mingw_licence(found_paragraphs, paragraph, self.known_ids)
+            files = " ".join(paragraph["Files"].split())
+            found.update(licence=licence, notices=notices if notice else [], part=name,
+                         description=f"{project}'s sources of the paragraph of Debian's "
+                                     f"copyright file for {files} (licence {name}), as the "
+                                     f"build machine's Debian package {package} has them")
             return found
         raise UnknownComponent(f"{file}: Debian's package {package}, of no known "
                                "licence (packaging/sbom/components.py)")
