@@ -50,6 +50,8 @@ DEBIAN = [
     (r"gcc-mingw-w64-[a-z0-9_-]+", "GCC", GCC_RUNTIME, False),
     (r"mingw-w64-[a-z0-9_]+-dev", "mingw-w64", None, True),
 ]
+
+
 class UnknownComponent(Exception):
     pass
 
@@ -195,18 +197,26 @@ def mingw_paragraph(found, source):
     return matching[-1]
 
 
-def mingw_licence(found, paragraph, known_ids):
-    """The licence of mingw-w64's sources under PARAGRAPH of its copyright
-    file: the SPDX id if SPDX has Debian's name for it, else a LicenseRef-
-    with its text; and the notice it asks to travel: the copyright lines and
-    the licence text."""
+def licence_text(found, paragraph):
+    """The name and text of the licence of a Files paragraph of a
+    machine-readable copyright file (FOUND, its paragraphs): its own, or that
+    of the stand-alone License paragraph of that name."""
     name = paragraph["License"].split("\n")[0].strip()
     text = field_body(paragraph["License"]) or next(
         (field_body(fields["License"]) for fields in found
          if "Files" not in fields and fields.get("License", "").split("\n")[0].strip() == name),
         "")
     if not text:
-        raise UnknownComponent(f"mingw-w64's copyright file: no text of the licence {name}")
+        raise UnknownComponent(f"the copyright file has no text of the licence {name}")
+    return name, text
+
+
+def mingw_licence(found, paragraph, known_ids):
+    """The licence of mingw-w64's sources under PARAGRAPH of its copyright
+    file: the SPDX id if SPDX has Debian's name for it, else a LicenseRef-
+    with its text; and the notice it asks to travel: the copyright lines and
+    the licence text."""
+    name, text = licence_text(found, paragraph)
     holders = [line.strip() for line in paragraph["Copyright"].split("\n")]
     if name in known_ids:
         licence = {"license": {"id": name}}
