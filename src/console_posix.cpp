@@ -17,8 +17,15 @@
 // Input: a terminal, pipe or FIFO left non-blocking by an earlier program is
 // opened again, blocking, for this process alone (a terminal by its name, a
 // pipe or FIFO on Linux through /proc). Where nothing can be opened again (a
-// socket, another system), the description itself is made blocking for the
-// run and put back as it was at its end.
+// socket, a pipe on another system), the description itself is made blocking
+// for the read and its flag put back once the read is over, or before a
+// signal ends the program during it.
+//
+// A standard descriptor that the parent closed (`sort3 <&-`, a service with
+// no output) is opened on /dev/null before anything else, as programs that
+// run from scripts do: otherwise the first descriptor the program makes for
+// itself would take its number, and the pause would wait on the program's
+// own pipe. Closed input is then input that ends at once.
 //
 // Pause: /bin/sh has no "pause" command, so the program carries it out itself,
 // with no shell: it shows the message, waits for one key on a terminal
@@ -52,10 +59,7 @@ bool write_all(int fd, const char* data, size_t size) {
   while (size > 0) {
     const ssize_t n = write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      wait_for_room(fd);
-      continue;
-    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_for_room(fd)) continue;
     if (n <= 0) return false;
     data += n;
     size -= static_cast<size_t>(n);
@@ -134,6 +138,11 @@ void relay_output(bool to_utf8) {
 
 int input_flags_to_put_back = -1;  // the shared description's flags, where they were changed
 
+// Safe in a signal handler.
+void put_back_input_flags() {
+  if (input_flags_to_put_back >= 0) fcntl(STDIN_FILENO, F_SETFL, input_flags_to_put_back);
+}
+
 // A new, blocking, description of what standard input is, or -1: a terminal
 // by its name; a pipe or FIFO on Linux through /proc (opened non-blocking, so
 // that a FIFO with no writer left cannot hold the open, then made blocking).
@@ -172,8 +181,37 @@ void make_input_wait() {
   if (reopened >= 0) {
     dup2(reopened, STDIN_FILENO);
     close(reopened);
-  } else if (fcntl(STDIN_FILENO, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+  } else {
+    // Handlers first: no signal may come between the change and them.
     input_flags_to_put_back = flags;
+    catch_endings(put_back_input_flags);
+    if (fcntl(STDIN_FILENO, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      release_endings();
+      input_flags_to_put_back = -1;
+    }
+  }
+}
+
+// The read is over: the shared description gets its flag back. The pause
+// waits for input on it as it is.
+void end_input_wait() {
+  if (input_flags_to_put_back < 0) return;
+  put_back_input_flags();
+  release_endings();
+  input_flags_to_put_back = -1;
+}
+
+// Opens /dev/null on each of standard input, output and error that is
+// closed.
+void open_missing_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free number: fd itself, as the ones below it are open.
+    const int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
   }
 }
 
@@ -182,7 +220,7 @@ ssize_t read_waiting(char* buffer, size_t size) {
   for (;;) {
     const ssize_t n = read(STDIN_FILENO, buffer, size);
     if (n >= 0 || (errno != EAGAIN && errno != EINTR)) return n;
-    wait_for_input(-1);
+    if (wait_for_input(-1) < 0 && errno != EINTR) return n;
   }
 }
 
@@ -205,6 +243,7 @@ void wait_for_byte() {
 }  // namespace
 
 void console_open() {
+  open_missing_standard_descriptors();
   // A reader that has gone away, or a file-size limit, makes a write fail
   // rather than end the run.
   std::signal(SIGPIPE, SIG_IGN);
@@ -220,11 +259,11 @@ void console_flush() {
 }
 
 void console_pause() {
+  end_input_wait();
   console_flush();
   if (!wait_for_key_on_terminal(show_pause_text)) wait_for_byte();
   std::printf("\n");
   console_flush();
   // The end of the output: a character's first byte whose rest never came.
   if (converting) to_terminal.finish();
-  if (input_flags_to_put_back >= 0) fcntl(STDIN_FILENO, F_SETFL, input_flags_to_put_back);
 }

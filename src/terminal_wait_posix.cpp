@@ -21,7 +21,7 @@
 //
 // Signal handlers only put the modes back or note a request; all the rest
 // happens here, outside them. Ctrl+Z is let through only while the wait is
-// idle in pselect, so that no request is noticed late.
+// idle, so that no request is noticed late.
 //
 // The signals that end the program are POSIX's, and besides them those that
 // this system's <signal.h> has and ends a process with (Linux's SIGSTKFLT,
@@ -34,12 +34,28 @@
 // for its threads: its sigaction refuses them and its sigprocmask leaves them
 // out. The wait blocks them with the system call itself and watches them
 // through a signalfd; when one comes, the modes go back and the signal is let
-// through, to end the program as it would have. Every change of the signal
-// mask here is made with the system call, so that none of them is dropped.
+// through, to end the program as it would have. With no descriptor to spare
+// for the signalfd (a parent that filled the table), the wait looks at the
+// pending signals itself every 50 ms instead. Every change of the signal mask
+// here is made with the system call, so that none of them is dropped.
 // SIGKILL and SIGSTOP can be neither caught nor blocked.
+//
+// Waiting, for a key, for input or for room in the output: the descriptors
+// may have any number (a parent with a raised limit hands over a table whose
+// first thousand are taken), so nothing here uses select's fixed-size sets.
+// Linux, FreeBSD and NetBSD wait with ppoll, which takes any number and works
+// on terminals, pipes and sockets alike. macOS's poll does not work on
+// terminals (its manual says so): there it is pselect, with sets as large as
+// the descriptor needs, which macOS takes from a program built with
+// _DARWIN_UNLIMITED_SELECT (Apple's select(2)).
+
+#if defined(__APPLE__)
+#define _DARWIN_UNLIMITED_SELECT 1
+#endif
 
 #include "terminal_wait_posix.h"
 
+#include <poll.h>
 #include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
@@ -47,6 +63,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__linux__) && !defined(__mips__)
@@ -57,8 +74,65 @@
 
 namespace {
 
-termios saved_modes;  // the terminal as it was when the wait began
+// ---- Waiting on descriptors of any number ---------------------------------
 
+#if defined(__APPLE__)
+// pselect's sets, as one: descriptor n is bit n % FD_SETSIZE of set
+// n / FD_SETSIZE, which lie one after another as the words of a larger set
+// would. They reach further than macOS lets a process open (its
+// kern.maxfilesperproc); pselect reads only as far as the highest descriptor
+// it is given.
+constexpr int kSets = 1024;
+fd_set to_read[kSets];
+fd_set to_write[kSets];
+
+void mark(fd_set* sets, int fd, bool on) {
+  fd_set& set = sets[fd / FD_SETSIZE];
+  if (on) {
+    FD_SET(fd % FD_SETSIZE, &set);
+  } else {
+    FD_CLR(fd % FD_SETSIZE, &set);
+  }
+}
+bool marked(fd_set* sets, int fd) {
+  return FD_ISSET(fd % FD_SETSIZE, &sets[fd / FD_SETSIZE]);
+}
+#endif
+
+// Waits until fd can be read (`for_output` false) or written, or `also`, a
+// descriptor or -1, can be read; or for at most `timeout_ms` (-1: no limit),
+// with the signal mask `mask` in force meanwhile where one is given. Answers
+// 1 when fd is ready (or has failed or ended), 2 when `also` is, 0 when the
+// time ran out, below 0 when a signal came.
+int wait_until_ready(int fd, bool for_output, int also, int timeout_ms, const sigset_t* mask) {
+  const timespec limit{timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1000000};
+  const timespec* until = timeout_ms < 0 ? nullptr : &limit;
+#if defined(__APPLE__)
+  const int highest = also > fd ? also : fd;
+  if (highest >= kSets * FD_SETSIZE) {
+    errno = EINVAL;
+    return -1;
+  }
+  fd_set* sets = for_output ? to_write : to_read;
+  mark(sets, fd, true);
+  if (also >= 0) mark(to_read, also, true);
+  const bool reading = !for_output || also >= 0;
+  const int n = pselect(highest + 1, reading ? to_read : nullptr, for_output ? to_write : nullptr,
+                        nullptr, until, mask);
+  const bool also_ready = n > 0 && also >= 0 && marked(to_read, also);
+  mark(sets, fd, false);
+  if (also >= 0) mark(to_read, also, false);
+  if (n <= 0) return n;
+  return also_ready ? 2 : 1;
+#else
+  pollfd fds[2] = {{fd, static_cast<short>(for_output ? POLLOUT : POLLIN), 0}, {also, POLLIN, 0}};
+  const int n = ppoll(fds, also >= 0 ? 2 : 1, until, mask);
+  if (n <= 0) return n;
+  return also >= 0 && fds[1].revents != 0 ? 2 : 1;
+#endif
+}
+
+// ---- Putting back what the program changed, before a signal ends it -------
 // Signals whose default action ends the program, besides the real-time ones.
 // SIGPOLL is POSIX's name of Linux's SIGIO (macOS names it only in a strict
 // POSIX build, as SIGEMT); NetBSD's SIGPWR is ignored by default.
@@ -147,36 +221,96 @@ void mask_signals(int how, const sigset_t* set, sigset_t* old) {
 #endif
 }
 
+// What an ending signal puts back before it ends the program, while
+// catch_endings is in force.
+void (*volatile put_back)() = nullptr;
+
+// The handler of the ending signals. SA_RESETHAND has put back the default
+// action; the signal, blocked while its handler runs, is let through once
+// raised, and ends the program here.
+void put_back_and_end(int sig) {
+  const int saved_errno = errno;
+  if (put_back != nullptr) put_back();
+  errno = saved_errno;
+  raise(sig);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, sig);
+  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+}
+
+void set_handler(int sig, void (*handler)(int), int flags) {
+  struct sigaction act {};
+  act.sa_handler = handler;
+  act.sa_flags = flags;
+  sigemptyset(&act.sa_mask);
+  for (int ending : kEndingSignals) sigaddset(&act.sa_mask, ending);
+  sigaction(sig, &act, nullptr);
+}
+
+// Takes over sig, unless the program was started to ignore it (or has taken
+// it over already: one signal may have two names).
+void catch_signal(int sig, void (*handler)(int), int flags) {
+  if (sig <= 0 || sig >= kSignalSlots || caught[sig]) return;
+  sigaction(sig, nullptr, &saved_actions[sig]);
+  caught[sig] = saved_actions[sig].sa_handler != SIG_IGN;
+  if (caught[sig]) set_handler(sig, handler, flags);
+}
+
+// ---- The signals the C library keeps (Linux) --------------------------------
+
 // The signals that the C library keeps, blocked for the wait and watched
-// through `fd` (-1: none, or no descriptor to spare; then they end the
-// program once the modes are back, at the end of the wait), and the mask for
-// the wait in pselect: as it was, those signals held.
+// through `fd` (-1: none, or no descriptor to spare; then the wait looks at
+// what is pending every kPendingLookMs), and the mask for the wait: as it
+// was, those signals held.
 struct KeptSignals {
   sigset_t set;
   sigset_t waiting;
+  bool any = false;
   int fd = -1;
 };
 
+constexpr int kPendingLookMs = 50;
+
 // Those of the kept signals that would end the program now: not blocked, not
-// ignored, not handled. Blocks them, and opens their signalfd.
+// ignored, not handled. Blocks them, and opens their signalfd where a
+// descriptor is free.
 KeptSignals hold_kept_signals(const sigset_t& open) {
   KeptSignals kept{};
   sigemptyset(&kept.set);
   kept.waiting = open;
 #ifdef SORT3_KERNEL_REALTIME_SIGNALS
-  bool any = false;
   for (int sig = kFirstKernelRealtime; sig < SIGRTMIN; ++sig) {
     if (has_signal(open, sig) || !has_default_action(sig)) continue;
     add_signal(kept.set, sig);
     add_signal(kept.waiting, sig);
-    any = true;
+    kept.any = true;
   }
-  if (!any) return kept;
+  if (!kept.any) return kept;
   mask_signals(SIG_BLOCK, &kept.set, nullptr);
   kept.fd = signalfd(-1, &kept.set, SFD_CLOEXEC | SFD_NONBLOCK);
 #endif
   return kept;
 }
+
+// Whether one of the kept signals is pending, for a wait with no signalfd.
+bool kept_signal_pending(const KeptSignals& kept) {
+#ifdef SORT3_KERNEL_REALTIME_SIGNALS
+  sigset_t pending;
+  sigemptyset(&pending);
+  if (syscall(SYS_rt_sigpending, &pending, kKernelSetBytes) != 0) return false;
+  for (int sig = kFirstKernelRealtime; sig < SIGRTMIN; ++sig) {
+    if (has_signal(kept.set, sig) && has_signal(pending, sig)) return true;
+  }
+#else
+  static_cast<void>(kept);
+#endif
+  return false;
+}
+
+// ---- The pause's wait for a key -------------------------------------------
+
+termios saved_modes;  // the terminal as it was when the wait began
 
 volatile sig_atomic_t stop_requested = 0;
 volatile sig_atomic_t continued = 0;
@@ -196,60 +330,12 @@ void restore_modes() {
   errno = saved_errno;
 }
 
-// The handler of the ending signals. SA_RESETHAND has put back the default
-// action; the signal, blocked while its handler runs, is let through once
-// raised, and ends the program here.
-void restore_and_end(int sig) {
-  restore_modes();
-  raise(sig);
-  sigset_t just_this;
-  sigemptyset(&just_this);
-  sigaddset(&just_this, sig);
-  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
-}
-
 void note_stop(int) {
   stop_requested = 1;
 }
 
 void note_continue(int) {
   continued = 1;
-}
-
-void set_handler(int sig, void (*handler)(int), int flags) {
-  struct sigaction act {};
-  act.sa_handler = handler;
-  act.sa_flags = flags;
-  sigemptyset(&act.sa_mask);
-  for (int ending : kEndingSignals) sigaddset(&act.sa_mask, ending);
-  sigaction(sig, &act, nullptr);
-}
-
-// Takes over sig for the wait, unless the program was started to ignore it
-// (or has taken it over already: one signal may have two names).
-void catch_signal(int sig, void (*handler)(int), int flags) {
-  if (sig <= 0 || sig >= kSignalSlots || caught[sig]) return;
-  sigaction(sig, nullptr, &saved_actions[sig]);
-  caught[sig] = saved_actions[sig].sa_handler != SIG_IGN;
-  if (caught[sig]) set_handler(sig, handler, flags);
-}
-
-void catch_signals() {
-  // sa_flags is an int; glibc's SA_RESETHAND is an unsigned constant.
-  constexpr int kOnce = static_cast<int>(SA_RESETHAND);
-  for (int sig : kEndingSignals) catch_signal(sig, restore_and_end, kOnce);
-#ifdef SIGRTMIN
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) catch_signal(sig, restore_and_end, kOnce);
-#endif
-  catch_signal(SIGTSTP, note_stop, 0);
-  catch_signal(SIGCONT, note_continue, 0);
-}
-
-void release_signals() {
-  for (int sig = 1; sig < kSignalSlots; ++sig) {
-    if (caught[sig]) sigaction(sig, &saved_actions[sig], nullptr);
-    caught[sig] = false;
-  }
 }
 
 // Ctrl+Z: the modes go back, then the program stops as it would have without
@@ -282,19 +368,6 @@ void drop_the_rest_of_the_burst() {
   }
 }
 
-// wait_for_input, watching `also` too where it is a descriptor: 2 when that
-// one is ready.
-int wait_for_input_or(int also, int timeout_ms, const sigset_t* mask) {
-  fd_set ready;
-  FD_ZERO(&ready);
-  FD_SET(STDIN_FILENO, &ready);
-  if (also >= 0) FD_SET(also, &ready);
-  timespec limit{timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1000000};
-  const int n = pselect((also > STDIN_FILENO ? also : STDIN_FILENO) + 1, &ready, nullptr, nullptr,
-                        timeout_ms < 0 ? nullptr : &limit, mask);
-  return n > 0 && also >= 0 && FD_ISSET(also, &ready) ? 2 : n;
-}
-
 // A kept signal has come: the modes go back and it is let through, which ends
 // the program. Should it not (its action changed meanwhile), it is taken and
 // the wait goes on.
@@ -305,7 +378,7 @@ void end_by_kept_signal(const sigset_t& open, const KeptSignals& kept) {
   mask_signals(SIG_SETMASK, &closed, nullptr);
 #ifdef SORT3_KERNEL_REALTIME_SIGNALS
   signalfd_siginfo taken[4];
-  while (read(kept.fd, taken, sizeof taken) > 0) {
+  while (kept.fd >= 0 && read(kept.fd, taken, sizeof taken) > 0) {
   }
 #else
   static_cast<void>(kept);
@@ -316,6 +389,8 @@ void end_by_kept_signal(const sigset_t& open, const KeptSignals& kept) {
 void read_one_key(const termios& keys, void (*show)(), const sigset_t& open,
                   const KeptSignals& kept) {
   const sigset_t& waiting = kept.waiting;
+  // Without a signalfd, the kept signals are looked for between waits.
+  const int timeout_ms = kept.any && kept.fd < 0 ? kPendingLookMs : -1;
   bool modes_set = false;
   bool shown = false;
   for (;;) {
@@ -335,13 +410,13 @@ void read_one_key(const termios& keys, void (*show)(), const sigset_t& open,
       show();
       shown = true;
     }
-    const int ready = wait_for_input_or(kept.fd, -1, &waiting);
-    if (ready == 2) {
+    const int ready = wait_until_ready(STDIN_FILENO, false, kept.fd, timeout_ms, &waiting);
+    if (ready == 2 || (timeout_ms >= 0 && kept_signal_pending(kept))) {
       end_by_kept_signal(open, kept);
       modes_set = false;
       continue;
     }
-    if (ready < 0) continue;  // a signal: look again
+    if (ready <= 0) continue;  // a signal, or time to look again
     char bytes[256];
     const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -352,8 +427,33 @@ void read_one_key(const termios& keys, void (*show)(), const sigset_t& open,
 
 }  // namespace
 
+void catch_endings(void (*what)()) {
+  put_back = what;
+  // sa_flags is an int; glibc's SA_RESETHAND is an unsigned constant.
+  constexpr int kOnce = static_cast<int>(SA_RESETHAND);
+  for (int sig : kEndingSignals) catch_signal(sig, put_back_and_end, kOnce);
+#ifdef SIGRTMIN
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) catch_signal(sig, put_back_and_end, kOnce);
+#endif
+}
+
+void release_endings() {
+  for (int sig = 1; sig < kSignalSlots; ++sig) {
+    if (caught[sig]) sigaction(sig, &saved_actions[sig], nullptr);
+    caught[sig] = false;
+  }
+  put_back = nullptr;
+}
+
 int wait_for_input(int timeout_ms, const sigset_t* mask) {
-  return wait_for_input_or(-1, timeout_ms, mask);
+  return wait_until_ready(STDIN_FILENO, false, -1, timeout_ms, mask);
+}
+
+bool wait_for_room(int fd) {
+  for (;;) {
+    if (wait_until_ready(fd, true, -1, -1, nullptr) > 0) return true;
+    if (errno != EINTR) return false;
+  }
 }
 
 bool wait_for_key_on_terminal(void (*show)()) {
@@ -369,27 +469,20 @@ bool wait_for_key_on_terminal(void (*show)()) {
   sigset_t stop_signal;
   sigemptyset(&stop_signal);
   sigaddset(&stop_signal, SIGTSTP);
-  sigset_t open;  // the mask as it was, which the wait lets through in pselect
+  sigset_t open;  // the mask as it was, which the wait lets through
   mask_signals(SIG_BLOCK, &stop_signal, &open);
-  catch_signals();
+  catch_endings(restore_modes);
+  catch_signal(SIGTSTP, note_stop, 0);
+  catch_signal(SIGCONT, note_continue, 0);
   const KeptSignals kept = hold_kept_signals(open);
 
   read_one_key(keys, show, open, kept);
 
   tcflush(STDIN_FILENO, TCIFLUSH);
   restore_modes();
-  release_signals();
+  release_endings();
   if (kept.fd >= 0) close(kept.fd);
   // A kept signal that came meanwhile ends the program here.
   mask_signals(SIG_SETMASK, &open, nullptr);
   return true;
-}
-
-void wait_for_room(int fd) {
-  fd_set output;
-  FD_ZERO(&output);
-  FD_SET(fd, &output);
-  while (pselect(fd + 1, nullptr, &output, nullptr, nullptr, nullptr) < 0 && errno == EINTR) {
-    FD_SET(fd, &output);
-  }
 }

@@ -8,9 +8,11 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -25,6 +27,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using ::operator<<;  // the cases' names, for the cases declared here (case_name.h)
 
 // How the program's input and output are handed to it.
 struct Channels {
@@ -34,7 +37,17 @@ struct Channels {
   // The output a non-blocking pipe that holds one page and is this full
   // already when the program starts: its first write finds no room.
   std::size_t output_filled = 0;
+  // Descriptors 3 up to this one held open by the parent (0: none), so that
+  // what the program makes for itself is numbered above them.
+  int held_up_to = 0;
+  bool input_closed = false;  // no standard input at all (sort3 <&-)
+  // The input a FIFO that the parent opened non-blocking, with no writer.
+  bool fifo_without_writer = false;
 };
+
+// Enough for the program's own descriptors to be numbered above select's
+// 1,024.
+constexpr int kManyHeld = 1100;
 
 void set_nonblocking(int fd) {
   setup_step(fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) == 0, "fcntl O_NONBLOCK");
@@ -53,8 +66,12 @@ class HeldInputRun {
   explicit HeldInputRun(const Channels& channels = {}) {
     int in[2];
     int out[2];
-    setup_step((channels.socket ? socketpair(AF_UNIX, SOCK_STREAM, 0, in) : pipe(in)) == 0,
-               "the input's pipe or socket");
+    if (channels.fifo_without_writer) {
+      open_fifo_without_writer(in);
+    } else {
+      setup_step((channels.socket ? socketpair(AF_UNIX, SOCK_STREAM, 0, in) : pipe(in)) == 0,
+                 "the input's pipe or socket");
+    }
     setup_step(pipe(out) == 0, "pipe");
     const std::string& waiting = channels.waiting;
     setup_step(waiting.empty() || write(in[1], waiting.data(), waiting.size()) ==
@@ -78,13 +95,16 @@ class HeldInputRun {
       setup.check(dup2(in[0], STDIN_FILENO) >= 0, "dup2 standard input");
       setup.check(dup2(out[1], STDOUT_FILENO) >= 0, "dup2 standard output");
       setup.close_inherited();
+      setup.check(channels.held_up_to == 0 || hold_descriptors_up_to(channels.held_up_to),
+                  "hold descriptors");
+      if (channels.input_closed) close(STDIN_FILENO);
       const std::string path = program_path();
       execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
       setup.check(false, "execl the program");
     }
     close(in[0]);
     close(out[1]);
-    input_ = in[1];
+    input_ = in[1];  // -1 for a FIFO with no writer
     output_ = out[0];
     const std::string failed = setup.report();
     if (!failed.empty()) throw SetupFailed(failed);
@@ -107,6 +127,10 @@ class HeldInputRun {
   bool input_nonblocking() const { return (fcntl(shared_input_, F_GETFL) & O_NONBLOCK) != 0; }
 
   bool started() const { return pid_ > 0; }
+  // Sends a signal to the program.
+  void signal(int sig) const { kill(pid_, sig); }
+  // Once the program has ended: the signal that ended it, or 0.
+  int ending_signal() const { return ending_signal_; }
   // Once the program has ended: the processor time it took, in milliseconds.
   long cpu_ms() const { return cpu_ms_; }
   const std::string& output() const { return output_text_; }
@@ -145,6 +169,7 @@ class HeldInputRun {
       if (wait4(pid_, &status, WNOHANG, &usage) == pid_) {
         ended_ = true;
         cpu_ms_ = processor_ms(usage);
+        ending_signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
       }
       std::this_thread::sleep_for(10ms);
@@ -161,6 +186,21 @@ class HeldInputRun {
   std::string filler_;
   int shared_input_ = -1;
   bool ended_ = false;
+  int ending_signal_ = 0;
+
+  // A FIFO in a folder of its own, opened for reading, non-blocking, by the
+  // parent, which keeps no writing end: ends[1] is -1.
+  static void open_fifo_without_writer(int ends[2]) {
+    char folder[] = "/tmp/sort3-fifo-XXXXXX";
+    setup_step(mkdtemp(folder) != nullptr, "mkdtemp");
+    const std::string path = std::string(folder) + "/input";
+    setup_step(mkfifo(path.c_str(), 0600) == 0, "mkfifo");
+    ends[0] = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ends[1] = -1;
+    unlink(path.c_str());
+    rmdir(folder);
+    setup_step(ends[0] >= 0, "open the FIFO");
+  }
 };
 
 TEST(HeldInput, EachTextArrivesWhenReachedAndThePauseWaitsForMoreInput) {
@@ -208,6 +248,22 @@ struct LateInput {
 
 namespace {
 
+// Whether the description that the program shares stays non-blocking while
+// it reads: on Linux a pipe or FIFO is opened again for the program alone; a
+// socket, and elsewhere a pipe too, is made blocking for the read, and gets
+// its flag back when the read is over.
+struct SharedFlag {
+  bool during_the_read(bool socket) const {
+#ifdef __linux__
+    return !socket;
+#else
+    static_cast<void>(socket);
+    return false;
+#endif
+  }
+};
+constexpr SharedFlag kShared;
+
 class LateNumbers : public testing::TestWithParam<LateInput> {};
 
 TEST_P(LateNumbers, AreReadAsABlockingReadWouldReadThem) {
@@ -219,6 +275,8 @@ TEST_P(LateNumbers, AreReadAsABlockingReadWouldReadThem) {
   ASSERT_TRUE(run.started());
   ASSERT_TRUE(run.output_becomes(expected::kOpening, 5s)) << run.output();
   std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(run.input_nonblocking(), kShared.during_the_read(c.socket))
+      << "the shared description's flag during the read";
   for (const std::string& piece : c.pieces) {
     run.send(piece);
     std::this_thread::sleep_for(50ms);
@@ -228,6 +286,7 @@ TEST_P(LateNumbers, AreReadAsABlockingReadWouldReadThem) {
   EXPECT_TRUE(run.output_becomes(
       expected::dialogue(c.result) + expected::kPause + (c.closed_after ? "\n" : ""), 5s))
       << run.output();
+  EXPECT_TRUE(run.input_nonblocking()) << "the shared description's flag during the pause";
   run.close_input();
   EXPECT_EQ(run.exit_status_within(5s), 0);
   EXPECT_TRUE(run.input_nonblocking()) << "the shared description's flag was not put back";
@@ -243,19 +302,121 @@ const LateInput kLateInputs[] = {
 INSTANTIATE_TEST_SUITE_P(NonBlockingInput, LateNumbers, testing::ValuesIn(kLateInputs), CaseName());
 
 // Output that is a non-blocking pipe with no room yet, read slowly: every
-// byte reaches it, in order, once the reader makes room.
+// byte reaches it, in order, once the reader makes room, and the wait for
+// room costs no processor time; also when the parent holds the first 1,100
+// descriptors, so that the program's own copy of its output is numbered
+// above them.
 TEST(HeldOutput, ANonBlockingPipeReadSlowlyGetsEveryByte) {
+  for (const int held : {0, kManyHeld}) {
+    SCOPED_TRACE(testing::Message() << "descriptors held up to " << held);
+    Channels channels;
+    channels.waiting = "3 1 2\n";
+    channels.output_filled = 4090;
+    channels.held_up_to = held;
+    HeldInputRun run(channels);
+    ASSERT_TRUE(run.started());
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(
+        run.output_becomes(run.filler() + expected::dialogue("1  2  3") + expected::kPause, 5s))
+        << run.output().substr(std::min(run.output().size(), run.filler().size()));
+    run.close_input();
+    EXPECT_EQ(run.exit_status_within(5s), 0);
+    EXPECT_LT(run.cpu_ms(), 100) << "the wait for room kept the processor busy";
+  }
+}
+
+// Input that the program cannot wait on, however it is handed over: no
+// input at all (its descriptor closed, the output a non-blocking pipe that
+// the program relays), or a FIFO opened non-blocking with no writer, whose
+// opening again must not wait for one. Each ends at once, as input that ends
+// does.
+struct EndedInput {
+  const char* name;
   Channels channels;
-  channels.waiting = "3 1 2\n";
-  channels.output_filled = 4090;
+};
+
+const EndedInput kEndedInputs[] = {
+    {"closed",
+     [] {
+       Channels c;
+       c.input_closed = true;
+       return c;
+     }()},
+    {"closed_output_relayed",
+     [] {
+       Channels c;
+       c.input_closed = true;
+       c.output_filled = 1;
+       return c;
+     }()},
+    {"closed_many_held",
+     [] {
+       Channels c;
+       c.input_closed = true;
+       c.output_filled = 1;
+       c.held_up_to = kManyHeld;
+       return c;
+     }()},
+    {"fifo_without_writer",
+     [] {
+       Channels c;
+       c.fifo_without_writer = true;
+       return c;
+     }()},
+};
+
+class EndedAtOnce : public testing::TestWithParam<EndedInput> {};
+
+TEST_P(EndedAtOnce, EndsTheRunAsInputThatEnds) {
+  HeldInputRun run(GetParam().channels);
+  ASSERT_TRUE(run.started());
+  EXPECT_TRUE(run.output_becomes(
+      run.filler() + expected::dialogue("0  0  0") + expected::kPause + "\n", 5s))
+      << run.output();
+  EXPECT_EQ(run.exit_status_within(5s), 0) << "the run did not end by itself";
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, EndedAtOnce, testing::ValuesIn(kEndedInputs), CaseName());
+
+// A signal that ends the program, at the read or at the pause, gives the
+// shared description its flag back first: a socket (and, where a pipe cannot
+// be opened again, a pipe) is made blocking only for the read.
+struct SignalCase {
+  const char* name;
+  bool socket;
+  bool at_pause;
+  int sig;
+};
+
+const SignalCase kSignalCases[] = {
+    {"socket_sigterm_at_read", true, false, SIGTERM},
+    {"socket_sigint_at_read", true, false, SIGINT},
+    {"socket_sighup_at_pause", true, true, SIGHUP},
+    {"pipe_sigterm_at_read", false, false, SIGTERM},
+};
+
+class SignalOnSharedInput : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(SignalOnSharedInput, LeavesTheFlagAsItWas) {
+  const SignalCase& c = GetParam();
+  Channels channels;
+  channels.nonblocking = true;
+  channels.socket = c.socket;
   HeldInputRun run(channels);
   ASSERT_TRUE(run.started());
-  std::this_thread::sleep_for(300ms);
-  EXPECT_TRUE(
-      run.output_becomes(run.filler() + expected::dialogue("1  2  3") + expected::kPause, 5s))
-      << run.output().substr(run.filler().size());
-  run.close_input();
-  EXPECT_EQ(run.exit_status_within(5s), 0);
+  ASSERT_TRUE(run.output_becomes(expected::kOpening, 5s)) << run.output();
+  if (c.at_pause) {
+    run.send("3 1 2\n");
+    ASSERT_TRUE(run.output_becomes(expected::dialogue("1  2  3") + expected::kPause, 5s))
+        << run.output();
+  }
+  std::this_thread::sleep_for(200ms);
+  run.signal(c.sig);
+  EXPECT_EQ(run.exit_status_within(5s), -1);
+  EXPECT_EQ(run.ending_signal(), c.sig);
+  EXPECT_TRUE(run.input_nonblocking()) << "the shared description's flag was not put back";
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalOnSharedInput, testing::ValuesIn(kSignalCases), CaseName());
 
 }  // namespace

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,6 +33,50 @@ inline std::string required_env(const char* name) {
   return value;
 }
 
+// The highest descriptor number this process may have, plus one.
+inline int descriptor_limit() {
+  const long most = sysconf(_SC_OPEN_MAX);
+  return most > 0 && most < (1L << 20) ? static_cast<int>(most) : (1 << 20);
+}
+
+// Closes every descriptor from `first` on, but `kept`. (In a forked child
+// before its exec.)
+inline void close_from(int first, int kept = -1) {
+#if defined(__linux__) && defined(SYS_close_range)
+  // Linux 5.9 and later, in two calls, around `kept`.
+  const auto last_before = static_cast<unsigned>(kept > first ? kept - 1 : -1);
+  const auto after = static_cast<unsigned>(kept >= first ? kept + 1 : first);
+  if ((kept <= first || syscall(SYS_close_range, first, last_before, 0) == 0) &&
+      syscall(SYS_close_range, after, ~0U, 0) == 0) {
+    return;
+  }
+#endif
+  const int limit = descriptor_limit();
+  for (int fd = first; fd < limit; ++fd) {
+    if (fd != kept) close(fd);
+  }
+}
+
+// Holds descriptors 3 up to `highest` open on /dev/null, the limit of open
+// files raised for them where it is lower: as a parent with a raised limit
+// hands on a table whose low numbers are taken. False where that cannot be
+// done. (In a forked child before its exec.)
+inline bool hold_descriptors_up_to(int highest) {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return false;
+  if (files.rlim_cur <= static_cast<rlim_t>(highest)) {
+    files.rlim_cur = static_cast<rlim_t>(highest) + 1;
+    if (files.rlim_max < files.rlim_cur) files.rlim_max = files.rlim_cur;
+    if (setrlimit(RLIMIT_NOFILE, &files) != 0) return false;
+  }
+  const int null = open("/dev/null", O_RDONLY);
+  if (null < 0) return false;
+  for (int fd = 3; fd <= highest; ++fd) {
+    if (fd != null && fcntl(fd, F_GETFD) < 0 && dup2(null, fd) != fd) return false;
+  }
+  return true;
+}
+
 // A forked child's set-up, up to the exec that ends it: a step that fails is
 // written to a pipe that the exec closes, and the child ends; the parent
 // reads the pipe to its end, and throws what the child wrote.
@@ -48,13 +94,12 @@ class ChildSetup {
   ChildSetup(const ChildSetup&) = delete;
   ChildSetup& operator=(const ChildSetup&) = delete;
 
-  // In the child: closes what it inherited above standard error (up to 255)
-  // but its own end, so that the program gets nothing of the test's.
-  void close_inherited() const {
-    for (int fd = 3; fd < 256; ++fd) {
-      if (fd != ends_[1]) close(fd);
-    }
-  }
+  // In the child: closes what it inherited above standard error but its own
+  // end, so that the program gets nothing of the test's.
+  void close_inherited() const { close_from(3, ends_[1]); }
+
+  // In the child: the end that reports its set-up, which the exec closes.
+  int own_end() const { return ends_[1]; }
 
   // In the child: unless `ok`, reports the step and ends the child.
   void check(bool ok, const char* step) const {

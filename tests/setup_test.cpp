@@ -33,19 +33,25 @@ std::string child_report(Body body) {
 }  // namespace
 
 TEST(ChildSetup, ClosesWhatTheChildInheritsAboveStandardError) {
-  // Descriptors the test holds open, without close-on-exec: the lowest ones
-  // above standard error, as a test's pipes are.
+  // Descriptors the test holds open, without close-on-exec: the lowest free
+  // ones above standard error, as a test's pipes are, and the highest it may
+  // have, as a parent with a raised limit holds. Whatever else the test was
+  // handed (ctest's log, as descriptor 3) must go too.
   int held[2];
   ASSERT_EQ(pipe(held), 0);
+  const int highest = descriptor_limit() - 1;
+  ASSERT_EQ(dup2(held[0], highest), highest);
   const std::string report = child_report([&](const ChildSetup& setup) {
     setup.close_inherited();
-    for (const int fd : held) {
+    for (int fd = 3; fd <= highest; ++fd) {
+      if (fd == setup.own_end()) continue;
       setup.check(fcntl(fd, F_GETFD) == -1 && errno == EBADF,
                   ("descriptor " + std::to_string(fd) + " still open").c_str());
     }
   });
   close(held[0]);
   close(held[1]);
+  close(highest);
   EXPECT_EQ(report, "");
 }
 

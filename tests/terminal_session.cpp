@@ -50,6 +50,15 @@ std::string read_within(int fd, std::chrono::milliseconds limit) {
   return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
 }
 
+// A program linked with glibc is dynamic: its loader needs one descriptor
+// free to open the C library, which it closes again. musl's are static, and
+// start with none.
+#ifdef __GLIBC__
+constexpr int kFreeForTheLoader = 1;
+#else
+constexpr int kFreeForTheLoader = 0;
+#endif
+
 void exec_program(const Start& start, int slave) {
   if (start.program_leads_session) {
     setsid();
@@ -63,17 +72,24 @@ void exec_program(const Start& start, int slave) {
   }
   if (start.hangup_ignored) ::signal(SIGHUP, SIG_IGN);
   for (int fd = 0; fd < 3; ++fd) dup2(slave, fd);
-  for (int fd = 3; fd < 256; ++fd) close(fd);
+  close_from(3);
   if (start.nonblocking_terminal) {
     fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
   }
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
-  if (start.open_files > 0) {
-    const rlimit files{static_cast<rlim_t>(start.open_files),
-                       static_cast<rlim_t>(start.open_files)};
+  int open_files = start.open_files;
+  if (start.held_up_to > 0) {
+    if (!hold_descriptors_up_to(start.held_up_to)) _exit(126);  // the case fails on it
+    if (start.table_full) open_files = start.held_up_to + 1 + kFreeForTheLoader;
+  }
+  if (open_files > 0) {
+    const rlimit files{static_cast<rlim_t>(open_files), static_cast<rlim_t>(open_files)};
     setrlimit(RLIMIT_NOFILE, &files);
   }
+  if (start.input_closed) close(STDIN_FILENO);
+  if (start.output_closed) close(STDOUT_FILENO);
+  if (start.error_closed) close(STDERR_FILENO);
   const std::pair<const char*, const char*> locale[] = {
       {"LC_ALL", start.lc_all}, {"LC_CTYPE", start.lc_ctype}, {"LANG", start.lang}};
   for (const auto& [name, value] : locale) {

@@ -29,6 +29,18 @@ struct Start {
   bool program_leads_session = false;
   // How many files the program may have open (ulimit -n); 0 leaves it.
   int open_files = 0;
+  // Descriptors 3 up to this one held open (on /dev/null) by the parent, as a
+  // service with a raised limit hands them on: whatever the program makes
+  // for itself is numbered above. 0: none.
+  int held_up_to = 0;
+  // The limit of open files set at the highest held descriptor plus one: no
+  // descriptor is free once the program has started (a dynamic program is
+  // given the one that its loader opens the C library on, and closes).
+  bool table_full = false;
+  // Standard descriptors closed before the program starts (sort3 <&-).
+  bool input_closed = false;
+  bool output_closed = false;
+  bool error_closed = false;
 };
 
 // What the shell saw happen to the job.

@@ -39,6 +39,14 @@ struct PauseCase {
   Ending ending;
 };
 
+struct ClosedCase {
+  const char* name;
+  Start start;
+  std::string typed;   // typed once the terminal shows what comes first
+  std::string screen;  // the whole screen, once the program has ended
+  bool waits;          // the pause waits for a key
+};
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -111,6 +119,19 @@ Start open_files(int limit) {
   return s;
 }
 
+// The parent holds descriptors 3 up to `highest`; with `full`, the limit of
+// open files leaves none free.
+Start held_up_to(int highest, bool full = false, const char* lang = "C.UTF-8") {
+  Start s;
+  s.held_up_to = highest;
+  s.table_full = full;
+  s.lang = lang;
+  return s;
+}
+// Enough for the program's own descriptors to be numbered above select's
+// 1,024.
+constexpr int kManyHeld = 1100;
+
 Step typed(std::string keys) {
   return {Step::type, std::move(keys)};
 }
@@ -148,6 +169,8 @@ void carry_out(TerminalSession& term, const Step& step, const PauseCase& c, cons
       break;
     case Step::waits:
       EXPECT_EQ(term.next_event(500ms).kind, JobEvent::none) << "the pause did not wait";
+      EXPECT_EQ(term.nonblocking(), c.start.nonblocking_terminal)
+          << "the open terminal that the program shares was changed while it waits";
       break;
     case Step::nothing_shown:
       EXPECT_EQ(term.new_output(300ms), "");
@@ -197,6 +220,8 @@ TEST_P(AtTheTerminal, ShowsTheDialogueWaitsAndLeavesTheTerminalAsItWas) {
   const JobEvent at_read = term.next_event(300ms);
   ASSERT_EQ(at_read.kind, JobEvent::none)
       << "the read did not wait (event " << at_read.kind << ", " << at_read.number << ")";
+  EXPECT_EQ(term.nonblocking(), c.start.nonblocking_terminal)
+      << "the open terminal that the program shares was changed during the read";
   term.type(c.typed);
   const std::string up_to_pause =
       on_screen(t.opening + c.typed + t.heading + "1  2  3\n") + t.pause;
@@ -422,6 +447,52 @@ const std::vector<PauseCase> kPauseCases = {
      "3 1 2\n",
      {kWaits, typed("x")},
      kExitsWithZero},
+
+    // A parent that holds the first 1,100 descriptors: what the program makes
+    // (its relay, its signalfd) is numbered above them, and every wait takes
+    // it; Ctrl+Z and a signal as well as a key.
+    {"many_descriptors_held",
+     held_up_to(kManyHeld),
+     false,
+     "3 1 2\n",
+     {kWaits, kCtrlZ, kFg, kWaits, typed("x")},
+     kExitsWithZero},
+    {"many_descriptors_held_ctrl_c",
+     held_up_to(kManyHeld),
+     false,
+     "3 1 2\n",
+     {kWaits, typed("\x03")},
+     killed_by(SIGINT)},
+    {"many_descriptors_held_gbk",
+     held_up_to(kManyHeld, false, "C"),
+     true,
+     "3 1 2\n",
+     {kWaits, typed("x")},
+     kExitsWithZero},
+    // No descriptor free at all: the texts go out as GBK, and the pause waits
+    // for its key and ends on a signal as ever.
+    {"descriptor_table_full",
+     held_up_to(40, true),
+     true,
+     "3 1 2\n",
+     {kWaits, typed("x")},
+     kExitsWithZero},
+    {"descriptor_table_full_nonblocking",
+     [] {
+       Start s = held_up_to(40, true);
+       s.nonblocking_terminal = true;
+       return s;
+     }(),
+     true,
+     "3 1 2\n",
+     {kWaits, typed("x")},
+     kExitsWithZero},
+    {"descriptor_table_full_sigterm",
+     held_up_to(40, true),
+     true,
+     "3 1 2\n",
+     {kWaits, send(SIGTERM)},
+     killed_by(SIGTERM)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Situations, AtTheTerminal, testing::ValuesIn(kPauseCases), CaseName());
@@ -475,32 +546,130 @@ std::vector<PauseCase> every_signal() {
 
 INSTANTIATE_TEST_SUITE_P(EverySignal, AtTheTerminal, testing::ValuesIn(every_signal()), CaseName());
 
+// The real-time signals that the C library keeps for itself (Linux: those
+// below its SIGRTMIN), which the wait can watch only through a descriptor of
+// its own: with the first 1,100 held, and with none free.
+std::vector<PauseCase> kept_signals() {
+  static std::vector<std::string> names;
+  std::vector<PauseCase> cases;
+#if defined(__linux__) && defined(SIGRTMIN)
+  names.reserve(16);
+  for (int sig = 32; sig < SIGRTMIN; ++sig) {
+    for (const bool full : {false, true}) {
+      names.push_back((full ? "table_full_signal_" : "many_held_signal_") + std::to_string(sig));
+      cases.push_back({names.back().c_str(),
+                       held_up_to(full ? 40 : kManyHeld, full),
+                       full,
+                       "3 1 2\n",
+                       {kWaits, send(sig)},
+                       killed_by(sig)});
+    }
+  }
+#endif
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(KeptSignals, AtTheTerminal, testing::ValuesIn(kept_signals()), CaseName());
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(AtTheTerminal);
+
+// Standard descriptors the parent closed (sort3 <&-, a service with no
+// output): the run goes on as for input that ends at once or output that goes
+// nowhere, and the pause waits for a key only where it can read one.
+
+Start closed(bool Start::*first, bool Start::*second = nullptr, bool Start::*third = nullptr) {
+  Start s;
+  for (bool Start::*option : {first, second, third}) {
+    if (option != nullptr) s.*option = true;
+  }
+  return s;
+}
+
+const std::vector<ClosedCase> kClosedCases = {
+    {"input_closed", closed(&Start::input_closed), "",
+     on_screen(kUtf8.opening + kUtf8.heading + "0  0  0\n") + kUtf8.pause + "\r\n", false},
+    {"input_closed_on_a_gbk_terminal",
+     [] {
+       Start s = closed(&Start::input_closed);
+       s.lang = "C";
+       return s;
+     }(),
+     "", on_screen(kGbk.opening + kGbk.heading + "0  0  0\n") + kGbk.pause + "\r\n", false},
+    {"input_closed_many_held",
+     [] {
+       Start s = held_up_to(kManyHeld);
+       s.input_closed = true;
+       return s;
+     }(),
+     "", on_screen(kUtf8.opening + kUtf8.heading + "0  0  0\n") + kUtf8.pause + "\r\n", false},
+    // Only the terminal's echo of the numbers shows.
+    {"output_closed", closed(&Start::output_closed), "3 1 2\n", "3 1 2\r\n", true},
+    {"error_closed", closed(&Start::error_closed), "3 1 2\n",
+     on_screen(kUtf8.opening + "3 1 2\n" + kUtf8.heading + "1  2  3\n") + kUtf8.pause + "\r\n",
+     true},
+    {"all_three_closed", closed(&Start::input_closed, &Start::output_closed, &Start::error_closed),
+     "", "", false},
+};
+
+class ClosedAtTheStart : public testing::TestWithParam<ClosedCase> {};
+
+TEST_P(ClosedAtTheStart, RunsToItsEndAndWaitsOnlyWhereAKeyCanCome) {
+  const ClosedCase& c = GetParam();
+  TerminalSession term(c.start);
+  ASSERT_TRUE(term.started());
+  if (!c.typed.empty()) {
+    ASSERT_EQ(term.next_event(300ms).kind, JobEvent::none) << "the read did not wait";
+    term.type(c.typed);
+  }
+  if (c.waits) {
+    EXPECT_EQ(term.next_event(500ms).kind, JobEvent::none) << "the pause did not wait";
+    term.type("x");
+  }
+  const JobEvent end = term.next_event(5s);
+  EXPECT_EQ(end.kind, JobEvent::exited) << "the run did not end by itself";
+  EXPECT_EQ(end.number, 0);
+  EXPECT_LT(end.cpu_ms, kMostProcessorTime.count());
+  term.new_output(100ms);
+  EXPECT_EQ(term.screen(), c.screen);
+  EXPECT_TRUE(term.modes_as_before());
+  EXPECT_EQ(term.left_for_shell(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedAtTheStart, testing::ValuesIn(kClosedCases),
+                         CaseName());
+
 // Output held with Ctrl+S on a terminal left non-blocking: the result waits
 // for Ctrl+Q and then shows whole, in either encoding, and the pause waits.
+// The wait for room costs no processor time, and takes the program's output
+// whatever its number (a parent that holds the first 1,100).
 TEST(HeldOutput, CtrlSHoldsTheResultUntilCtrlQOnANonBlockingTerminal) {
-  for (const char* lang : {"C.UTF-8", "C"}) {
-    SCOPED_TRACE(lang);
-    Start start = with(&Start::nonblocking_terminal);
-    start.lang = lang;
-    const Texts& t = std::string(lang) == "C" ? kGbk : kUtf8;
-    TerminalSession term(start);
-    ASSERT_TRUE(term.started());
-    ASSERT_TRUE(term.wait_for_screen(on_screen(t.opening))) << term.screen();
-    term.type("\x13");
-    term.type("3 1 2\n");
-    EXPECT_EQ(term.new_output(300ms), "") << "Ctrl+S did not hold the output";
-    EXPECT_EQ(term.next_event(200ms).kind, JobEvent::none) << "the run did not wait for room";
-    term.type("\x11");
-    const std::string up_to_pause =
-        on_screen(t.opening + "3 1 2\n" + t.heading + "1  2  3\n") + t.pause;
-    EXPECT_TRUE(term.wait_for_screen(up_to_pause)) << term.screen();
-    EXPECT_EQ(term.next_event(300ms).kind, JobEvent::none) << "the pause did not wait";
-    term.type("x");
-    const JobEvent end = term.next_event();
-    EXPECT_EQ(end.kind, JobEvent::exited);
-    EXPECT_EQ(end.number, 0);
-    EXPECT_TRUE(term.modes_as_before());
-    EXPECT_TRUE(term.nonblocking()) << "the shared terminal's flag was changed";
+  for (const int held : {0, kManyHeld}) {
+    for (const char* lang : {"C.UTF-8", "C"}) {
+      SCOPED_TRACE(testing::Message() << lang << ", descriptors held up to " << held);
+      Start start = held_up_to(held, false, lang);
+      start.nonblocking_terminal = true;
+      const Texts& t = std::string(lang) == "C" ? kGbk : kUtf8;
+      TerminalSession term(start);
+      ASSERT_TRUE(term.started());
+      ASSERT_TRUE(term.wait_for_screen(on_screen(t.opening))) << term.screen();
+      term.type("\x13");
+      term.type("3 1 2\n");
+      EXPECT_EQ(term.new_output(300ms), "") << "Ctrl+S did not hold the output";
+      EXPECT_EQ(term.next_event(200ms).kind, JobEvent::none) << "the run did not wait for room";
+      std::this_thread::sleep_for(700ms);  // held for a second in all
+      term.type("\x11");
+      const std::string up_to_pause =
+          on_screen(t.opening + "3 1 2\n" + t.heading + "1  2  3\n") + t.pause;
+      EXPECT_TRUE(term.wait_for_screen(up_to_pause)) << term.screen();
+      EXPECT_EQ(term.next_event(300ms).kind, JobEvent::none) << "the pause did not wait";
+      term.type("x");
+      const JobEvent end = term.next_event();
+      EXPECT_EQ(end.kind, JobEvent::exited);
+      EXPECT_EQ(end.number, 0);
+      EXPECT_LT(end.cpu_ms, kMostProcessorTime.count())
+          << "the wait for room kept the processor busy";
+      EXPECT_TRUE(term.modes_as_before());
+      EXPECT_TRUE(term.nonblocking()) << "the shared terminal's flag was changed";
+    }
   }
 }
 
