@@ -10,9 +10,10 @@
 // Pause: the command interpreter's own "pause" command, run from the system
 // folder by its full path, so that neither COMSPEC nor a cmd.exe in the
 // current folder or on PATH decides what runs, and without the user's AutoRun
-// commands (/d). On a console, what was typed before it (a second Enter, a
-// fourth line pasted) is first emptied from the console's input buffer, so
-// that the pause waits for a key pressed once the result is on the screen.
+// commands (/d). On a console, what was typed before its message showed (a
+// second Enter, a fourth line pasted) is emptied from the console's input
+// buffer, so that the pause waits for a key pressed once the result and the
+// message are on the screen (pause_on_console).
 // For a UTF-8 terminal it writes UTF-16 (/u) into a pipe of ours, passed on
 // as UTF-8 while it waits; as such a terminal sends a whole line when Enter
 // is pressed, the rest of that line is dropped afterwards.
@@ -60,43 +61,116 @@ void show_captured() {
   }
 }
 
-// cmd.exe /d /c pause, on the program's own console and standard handles; the
-// run goes on whether or not it could be started. With `utf8_terminal`,
-// cmd.exe /d /u /c pause, its output passed on to the terminal as UTF-8.
-void run_pause_command(bool utf8_terminal) {
+// The interpreter's output, captured: UTF-16 text, as much as a pause writes.
+struct Captured {
+  wchar_t text[1024];
+  DWORD length = 0;
+};
+
+// Reads UTF-16 text from `from` until it ends.
+void capture_utf16(HANDLE from, Captured& into) {
+  char* bytes = reinterpret_cast<char*>(into.text);
+  DWORD size = 0;
+  DWORD got = 0;
+  while (size < sizeof into.text &&
+         ReadFile(from, bytes + size, sizeof into.text - size, &got, nullptr) && got > 0) {
+    size += got;
+  }
+  into.length = size / sizeof(wchar_t);
+}
+
+// What the interpreter's output is given to.
+enum class Output { inherited, to_terminal, collected, discarded };
+
+// Runs the system's own cmd.exe with `command_line`, on the program's own
+// console and standard handles but for those given, and waits until it has
+// ended; false where it could not be started. Its output, where it is not
+// inherited, goes to a pipe of ours: passed on to a UTF-8 terminal as it
+// comes, or captured whole; or to NUL.
+bool run_interpreter(wchar_t* command_line, HANDLE input, Output output,
+                     Captured* captured_text = nullptr) {
   wchar_t interpreter[MAX_PATH];
   const wchar_t kName[] = L"\\cmd.exe";
   const UINT length = GetSystemDirectoryW(interpreter, MAX_PATH);
-  if (length == 0 || length + sizeof kName / sizeof kName[0] > MAX_PATH) return;
+  if (length == 0 || length + sizeof kName / sizeof kName[0] > MAX_PATH) return false;
   std::wcscpy(interpreter + length, kName);
-  wchar_t plain[] = L"cmd.exe /d /c pause";
-  wchar_t in_utf16[] = L"cmd.exe /d /u /c pause";
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdInput = input;
   startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  HANDLE message = nullptr;  // what the interpreter writes, for the terminal
-  HANDLE message_in = nullptr;
+  HANDLE from_child = nullptr;  // our end of the interpreter's output
+  HANDLE child_end = nullptr;   // its end, which it inherits
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-  if (utf8_terminal && CreatePipe(&message, &message_in, &inherited, 0)) {
-    SetHandleInformation(message, HANDLE_FLAG_INHERIT, 0);
-    startup.hStdOutput = message_in;
+  if (output == Output::discarded) {
+    child_end = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                            OPEN_EXISTING, 0, nullptr);
+    if (child_end == INVALID_HANDLE_VALUE) return false;
+  } else if (output != Output::inherited) {
+    if (!CreatePipe(&from_child, &child_end, &inherited, 0)) return false;
+    SetHandleInformation(from_child, HANDLE_FLAG_INHERIT, 0);
   }
+  if (child_end != nullptr) startup.hStdOutput = child_end;
   PROCESS_INFORMATION child{};
-  const bool started = CreateProcessW(interpreter, message != nullptr ? in_utf16 : plain, nullptr,
-                                      nullptr, TRUE, 0, nullptr, nullptr, &startup, &child);
-  if (message != nullptr) {
-    CloseHandle(message_in);
-    if (started) pass_on_utf16_as_utf8(message, GetStdHandle(STD_OUTPUT_HANDLE));
-    CloseHandle(message);
+  const bool started = CreateProcessW(interpreter, command_line, nullptr, nullptr, TRUE, 0, nullptr,
+                                      nullptr, &startup, &child);
+  if (child_end != nullptr) CloseHandle(child_end);
+  if (from_child != nullptr) {
+    if (started && output == Output::to_terminal) {
+      pass_on_utf16_as_utf8(from_child, GetStdHandle(STD_OUTPUT_HANDLE));
+    } else if (started && captured_text != nullptr) {
+      capture_utf16(from_child, *captured_text);
+    }
+    CloseHandle(from_child);
   }
-  if (!started) return;
+  if (!started) return false;
   WaitForSingleObject(child.hProcess, INFINITE);
   CloseHandle(child.hProcess);
   CloseHandle(child.hThread);
+  return true;
+}
+
+// The pause on a console whose keys the interpreter reads: no key that
+// reached the console before the message was shown may end it (a quick
+// second Enter after the numbers). The interpreter takes a moment to start
+// and show its message, and reads the console as soon as it has; so its
+// message is taken first, from a pause answered at once (input NUL), and
+// shown on the console; then the keys typed until then are emptied from the
+// console's input buffer, and the interpreter's pause runs on the console
+// with its message discarded, and waits for a key. The line end that the
+// interpreter writes after the key is written last. Should the message not
+// be had, the pause runs as it is, after the buffer is emptied.
+void pause_on_console(HANDLE in) {
+  wchar_t answered_at_once[] = L"cmd.exe /d /u /c pause";
+  wchar_t plain[] = L"cmd.exe /d /c pause";
+  Captured message;
+  HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+  SetHandleInformation(nothing, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  const bool taken = nothing != INVALID_HANDLE_VALUE &&
+                     run_interpreter(answered_at_once, nothing, Output::collected, &message);
+  if (nothing != INVALID_HANDLE_VALUE) CloseHandle(nothing);
+  DWORD shown = message.length;
+  while (shown > 0 && (message.text[shown - 1] == L'\r' || message.text[shown - 1] == L'\n')) {
+    --shown;
+  }
+  if (!taken || shown == 0) {
+    FlushConsoleInputBuffer(in);
+    run_interpreter(plain, in, Output::inherited);
+    return;
+  }
+  HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD done = 0;
+  WriteConsoleW(console, message.text, shown, &done, nullptr);
+  FlushConsoleInputBuffer(in);
+  run_interpreter(plain, in, Output::discarded);
+  if (shown < message.length) {
+    WriteConsoleW(console, message.text + shown, message.length - shown, &done, nullptr);
+  } else {
+    WriteConsoleW(console, L"\r\n", 2, &done, nullptr);
+  }
 }
 
 }  // namespace
@@ -145,13 +219,23 @@ void console_pause() {
   console_flush();
   // The command interpreter writes its message to the console itself
   // (_dup2 also sets the process's standard output handle back).
-  const bool utf8_terminal = screen == Screen::utf8_terminal;
+  const Screen shown_on_screen = screen;
   if (screen != Screen::none) _dup2(shown_on_fd, _fileno(stdout));
   // Keys typed ahead wait in a console's input buffer; redirected input is
   // the interpreter's to read, as it is.
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;
-  if (GetConsoleMode(in, &mode)) FlushConsoleInputBuffer(in);
-  run_pause_command(utf8_terminal);
+  const bool console_input = GetConsoleMode(in, &mode) != 0;
+  if (console_input && shown_on_screen == Screen::console) {
+    pause_on_console(in);
+    return;
+  }
+  wchar_t plain[] = L"cmd.exe /d /c pause";
+  wchar_t in_utf16[] = L"cmd.exe /d /u /c pause";
+  if (console_input) FlushConsoleInputBuffer(in);
+  if (shown_on_screen != Screen::utf8_terminal ||
+      !run_interpreter(in_utf16, in, Output::to_terminal)) {
+    run_interpreter(plain, in, Output::inherited);
+  }
   if (is_terminal_pipe(in, false)) drop_rest_of_line(in);
 }

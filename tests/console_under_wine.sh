@@ -7,9 +7,15 @@
 # key is sent.
 #
 # With --stand-in, the prefix's system32\cmd.exe is the stand-in interpreter
-# (WINEDLLOVERRIDES=cmd.exe=n): on a console the pause must start it as
-# "cmd.exe /d /c pause" (never /u), its output the console itself rather than
-# a pipe of the program's that passes it on.
+# (WINEDLLOVERRIDES=cmd.exe=n): on a console the pause must first take the
+# interpreter's message from a pause answered at once ("cmd.exe /d /u /c
+# pause", its input not the console), show it, then run "cmd.exe /d /c
+# pause" on the console's input, its own copy of the message discarded.
+#
+# With --second-key, a second Enter follows the numbers after 0, 5, 20, 50
+# and 100 ms (and 150, 200, 300, for a slower machine): one that reaches the console before the pause message shows
+# must not end the pause; the pane is read every few milliseconds to tell
+# which it was.
 #
 # Full-width digits (３ １ ２, as a Chinese input method types them in its
 # full-width mode) and ideographic spaces (1　2　3) are typed too: the console
@@ -18,7 +24,7 @@
 # console turns both into ASCII, 1  2  3; with --code-page-936 (Wine in the
 # zh_CN.UTF-8 locale that the environment names) they stay GBK characters:
 # 0  0  0 and 0  0  1.
-# Usage: console_under_wine.sh WINE SORT3_EXE [--stand-in | --code-page-936]
+# Usage: console_under_wine.sh WINE SORT3_EXE [--stand-in | --second-key | --code-page-936]
 set -u
 wine=$1
 program=$2
@@ -143,7 +149,7 @@ recorded() {
   how="the stand-in's record"
   local system="$WINEPREFIX/drive_c/windows/syswow64"
   [ -d "$system" ] || system="$WINEPREFIX/drive_c/windows/system32"
-  rm -f "$system/cmd.exe.ran" "$system/cmd.exe.output" "$work/status"
+  rm -f "$system/cmd.exe.ran" "$system/cmd.exe.output" "$system/cmd.exe.input" "$work/status"
   socket=sort3-test-$$-recorded
   tmux_ new-session -d -s run -x 100 -y 20 -c "$work" \
     "$(printf '%q %q' "$wine" "$program"); echo \$? > $(printf %q "$work/status"); sleep 60" ||
@@ -156,11 +162,61 @@ recorded() {
     sleep 0.1
   done
   [ "$(cat "$work/status" 2>/dev/null)" = 0 ] || { fail "no exit status 0"; return; }
-  [ "$(cat "$system/cmd.exe.ran" 2>/dev/null)" = "cmd.exe /d /c pause" ] ||
-    { fail "the interpreter's command line: $(cat "$system/cmd.exe.ran" 2>&1)"; return; }
-  [ "$(cat "$system/cmd.exe.output")" = console ] ||
+  [ "$(cat "$system/cmd.exe.ran" 2>/dev/null)" = "cmd.exe /d /u /c pause
+cmd.exe /d /c pause" ] ||
+    { fail "the interpreter's command lines: $(cat "$system/cmd.exe.ran" 2>&1)"; return; }
+  [ "$(cat "$system/cmd.exe.input")" = "not a console
+console" ] ||
+    { fail "the interpreter's input: $(cat "$system/cmd.exe.input")"; return; }
+  [ "$(cat "$system/cmd.exe.output")" = "not a console
+not a console" ] ||
     { fail "the interpreter's output: $(cat "$system/cmd.exe.output")"; return; }
-  echo "ok ($how): cmd.exe /d /c pause, writing to the console itself"
+  echo "ok ($how): the message from a pause answered at once, then the pause on the console"
+}
+
+# Numbers, then a second Enter GAP ms later. The pane is read until the
+# pause message shows; the Enter counts as early when it was sent before the
+# message was seen. An early one must leave the pause waiting; one sent after
+# the message ends it.
+#   second_key GAP
+second_key() {
+  how="a second Enter $1 ms after the numbers"
+  rm -f "$work/status"
+  tmux_ kill-server >/dev/null 2>&1
+  tries=$((tries + 1))
+  socket=sort3-test-$$-$tries
+  tmux_ new-session -d -s run -x 100 -y 20 -c "$work" \
+    "$(printf '%q %q' "$wine" "$program"); echo \$? > $(printf %q "$work/status"); sleep 60" ||
+    { fail "tmux did not start"; return; }
+  wait_for "$prompt" || { fail "no readable prompt"; return; }
+  local shown=
+  tmux_ send-keys -t run "3 1 2" Enter
+  sleep "$(printf '0.%03d' "$1")"
+  # Before: the message was on the screen before the Enter was sent; after:
+  # not even once it was sent; between: it showed meanwhile, either may be.
+  tmux_ capture-pane -p -t run | grep -qF -- "$pause_begins" && shown=before
+  tmux_ send-keys -t run Enter
+  if [ -z "$shown" ]; then
+    shown=between
+    tmux_ capture-pane -p -t run | grep -qF -- "$pause_begins" || shown=after
+  fi
+  wait_for "$pause_begins" || { fail "no pause message"; return; }
+  sleep 1
+  if [ "$shown" = after ] && [ -e "$work/status" ]; then
+    fail "an Enter sent before the message showed ended the pause"
+    return
+  fi
+  if [ "$shown" = before ] && [ ! -e "$work/status" ]; then
+    fail "an Enter sent after the message showed did not end the pause"
+    return
+  fi
+  [ -e "$work/status" ] || tmux_ send-keys -t run x
+  for _ in $(seq 300); do
+    [ -s "$work/status" ] && break
+    sleep 0.1
+  done
+  [ "$(cat "$work/status" 2>/dev/null)" = 0 ] || { fail "no exit status 0"; return; }
+  echo "ok ($how): the message showed $shown it; an Enter before it did not end the pause"
 }
 
 # The result line for numbers typed as KEYS, then a key ends the pause.
@@ -191,6 +247,10 @@ typed_as() {
 
 if [ "$mode" = --stand-in ]; then
   recorded
+  exit $failed
+fi
+if [ "$mode" = --second-key ]; then
+  for gap in 0 5 20 50 100 150 200 300; do second_key "$gap"; done
   exit $failed
 fi
 if [ "$mode" = --code-page-936 ]; then

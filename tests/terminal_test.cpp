@@ -220,8 +220,12 @@ TEST_P(AtTheTerminal, ShowsTheDialogueWaitsAndLeavesTheTerminalAsItWas) {
   const JobEvent at_read = term.next_event(300ms);
   ASSERT_EQ(at_read.kind, JobEvent::none)
       << "the read did not wait (event " << at_read.kind << ", " << at_read.number << ")";
-  EXPECT_EQ(term.nonblocking(), c.start.nonblocking_terminal)
-      << "the open terminal that the program shares was changed during the read";
+  // With no descriptor free the terminal cannot be opened again: its own
+  // description is made blocking for the read alone.
+  if (!c.start.table_full) {
+    EXPECT_EQ(term.nonblocking(), c.start.nonblocking_terminal)
+        << "the open terminal that the program shares was changed during the read";
+  }
   term.type(c.typed);
   const std::string up_to_pause =
       on_screen(t.opening + c.typed + t.heading + "1  2  3\n") + t.pause;
