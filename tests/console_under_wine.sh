@@ -87,6 +87,26 @@ last_line() {
   tmux_ capture-pane -p -t run 2>/dev/null | sed '/^ *$/d' | tail -n 1
 }
 
+# A fresh pane that runs sort3.exe under Wine, its exit status then written
+# to $work/status.
+start_program() {
+  rm -f "$work/status"
+  tmux_ kill-server >/dev/null 2>&1
+  tries=$((tries + 1))
+  socket=sort3-test-$$-$tries
+  tmux_ new-session -d -s run -x 100 -y 20 -c "$work" \
+    "$(printf '%q %q' "$wine" "$program"); echo \$? > $(printf %q "$work/status"); sleep 60"
+}
+
+# Waits up to 30 s for the exit status; true when it is 0.
+exits_with_zero() {
+  for _ in $(seq 300); do
+    [ -s "$work/status" ] && break
+    sleep 0.1
+  done
+  [ "$(cat "$work/status" 2>/dev/null)" = 0 ]
+}
+
 # Runs one way of starting the program; returns at its first failure. With a
 # third argument, the pane runs Wine's command interpreter and that line is
 # typed at its prompt; `exit %ERRORLEVEL%` then hands on the program's status.
@@ -157,11 +177,7 @@ recorded() {
   wait_for "$prompt" || { fail "no readable prompt"; return; }
   tmux_ send-keys -t run "3 1 2" Enter
   wait_for "stand-in ran" || { fail "the stand-in's words are not on the console"; return; }
-  for _ in $(seq 300); do
-    [ -s "$work/status" ] && break
-    sleep 0.1
-  done
-  [ "$(cat "$work/status" 2>/dev/null)" = 0 ] || { fail "no exit status 0"; return; }
+  exits_with_zero || { fail "no exit status 0"; return; }
   [ "$(cat "$system/cmd.exe.ran" 2>/dev/null)" = "cmd.exe /d /u /c pause
 cmd.exe /d /c pause" ] ||
     { fail "the interpreter's command lines: $(cat "$system/cmd.exe.ran" 2>&1)"; return; }
@@ -174,20 +190,14 @@ not a console" ] ||
   echo "ok ($how): the message from a pause answered at once, then the pause on the console"
 }
 
-# Numbers, then a second Enter GAP ms later. The pane is read until the
-# pause message shows; the Enter counts as early when it was sent before the
-# message was seen. An early one must leave the pause waiting; one sent after
-# the message ends it.
+# Numbers, then a second Enter GAP ms later. The pane is read just before
+# and just after the Enter is sent: an Enter sent while the pause message
+# was not yet on the screen must leave the pause waiting; one sent after it
+# showed must end it.
 #   second_key GAP
 second_key() {
   how="a second Enter $1 ms after the numbers"
-  rm -f "$work/status"
-  tmux_ kill-server >/dev/null 2>&1
-  tries=$((tries + 1))
-  socket=sort3-test-$$-$tries
-  tmux_ new-session -d -s run -x 100 -y 20 -c "$work" \
-    "$(printf '%q %q' "$wine" "$program"); echo \$? > $(printf %q "$work/status"); sleep 60" ||
-    { fail "tmux did not start"; return; }
+  start_program || { fail "tmux did not start"; return; }
   wait_for "$prompt" || { fail "no readable prompt"; return; }
   local shown=
   tmux_ send-keys -t run "3 1 2" Enter
@@ -211,11 +221,7 @@ second_key() {
     return
   fi
   [ -e "$work/status" ] || tmux_ send-keys -t run x
-  for _ in $(seq 300); do
-    [ -s "$work/status" ] && break
-    sleep 0.1
-  done
-  [ "$(cat "$work/status" 2>/dev/null)" = 0 ] || { fail "no exit status 0"; return; }
+  exits_with_zero || { fail "no exit status 0"; return; }
   echo "ok ($how): the message showed $shown it; an Enter before it did not end the pause"
 }
 
@@ -223,13 +229,7 @@ second_key() {
 #   typed_as KEYS RESULT
 typed_as() {
   how="typed as $1"
-  rm -f "$work/status"
-  tmux_ kill-server >/dev/null 2>&1
-  tries=$((tries + 1))
-  socket=sort3-test-$$-$tries
-  tmux_ new-session -d -s run -x 100 -y 20 -c "$work" \
-    "$(printf '%q %q' "$wine" "$program"); echo \$? > $(printf %q "$work/status"); sleep 60" ||
-    { fail "tmux did not start"; return; }
+  start_program || { fail "tmux did not start"; return; }
   wait_for "$prompt" || { fail "no readable prompt"; return; }
   tmux_ send-keys -t run -l "$1"
   tmux_ send-keys -t run Enter
@@ -237,11 +237,7 @@ typed_as() {
   wait_for "$2" || { fail "no result line $2"; return; }
   wait_for "$pause_begins" || { fail "no pause message"; return; }
   tmux_ send-keys -t run x
-  for _ in $(seq 300); do
-    [ -s "$work/status" ] && break
-    sleep 0.1
-  done
-  [ "$(cat "$work/status" 2>/dev/null)" = 0 ] || { fail "no exit status 0"; return; }
+  exits_with_zero || { fail "no exit status 0"; return; }
   echo "ok ($how): $2"
 }
 
