@@ -427,8 +427,8 @@ void read_one_key(const termios& keys, void (*show)(), const sigset_t& open,
 
 }  // namespace
 
-void catch_endings(void (*what)()) {
-  put_back = what;
+void catch_endings(void (*to_put_back)()) {
+  put_back = to_put_back;
   // sa_flags is an int; glibc's SA_RESETHAND is an unsigned constant.
   constexpr int kOnce = static_cast<int>(SA_RESETHAND);
   for (int sig : kEndingSignals) catch_signal(sig, put_back_and_end, kOnce);

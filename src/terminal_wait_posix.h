@@ -23,7 +23,7 @@ int wait_for_input(int timeout_ms, const sigset_t* mask = nullptr);
 bool wait_for_room(int fd);
 
 // Until release_endings: each signal whose action would end the program,
-// and that it was not started to ignore, first calls `put_back` (which must
-// be safe in a signal handler), then ends the program as it would have.
-void catch_endings(void (*put_back)());
+// and that it was not started to ignore, first calls `to_put_back` (which
+// must be safe in a signal handler), then ends the program as it would have.
+void catch_endings(void (*to_put_back)());
 void release_endings();

@@ -27,7 +27,9 @@
 namespace {
 
 using namespace std::chrono_literals;
-using ::operator<<;  // the cases' names, for the cases declared here (case_name.h)
+// The cases' names (case_name.h), which GoogleTest finds for the cases
+// declared here by argument-dependent lookup.
+using ::operator<<;  // NOLINT(misc-unused-using-decls)
 
 // How the program's input and output are handed to it.
 struct Channels {
@@ -252,17 +254,14 @@ namespace {
 // it reads: on Linux a pipe or FIFO is opened again for the program alone; a
 // socket, and elsewhere a pipe too, is made blocking for the read, and gets
 // its flag back when the read is over.
-struct SharedFlag {
-  bool during_the_read(bool socket) const {
+bool stays_nonblocking_during_the_read(bool socket) {
 #ifdef __linux__
-    return !socket;
+  return !socket;
 #else
-    static_cast<void>(socket);
-    return false;
+  static_cast<void>(socket);
+  return false;
 #endif
-  }
-};
-constexpr SharedFlag kShared;
+}
 
 class LateNumbers : public testing::TestWithParam<LateInput> {};
 
@@ -275,7 +274,7 @@ TEST_P(LateNumbers, AreReadAsABlockingReadWouldReadThem) {
   ASSERT_TRUE(run.started());
   ASSERT_TRUE(run.output_becomes(expected::kOpening, 5s)) << run.output();
   std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(run.input_nonblocking(), kShared.during_the_read(c.socket))
+  EXPECT_EQ(run.input_nonblocking(), stays_nonblocking_during_the_read(c.socket))
       << "the shared description's flag during the read";
   for (const std::string& piece : c.pieces) {
     run.send(piece);
