@@ -60,14 +60,16 @@ inline void close_from(int first, int kept = -1) {
 }
 
 // Holds descriptors 3 up to `highest` open on /dev/null, the limit of open
-// files raised for them where it is lower: as a parent with a raised limit
-// hands on a table whose low numbers are taken. False where that cannot be
+// files raised for them where it is lower (to 4,096, as `ulimit -n 4096`
+// does, or further): as a parent with a raised limit hands on a table whose
+// low numbers are taken, and room above them. False where that cannot be
 // done. (In a forked child before its exec.)
 inline bool hold_descriptors_up_to(int highest) {
   rlimit files{};
   if (getrlimit(RLIMIT_NOFILE, &files) != 0) return false;
-  if (files.rlim_cur <= static_cast<rlim_t>(highest)) {
-    files.rlim_cur = static_cast<rlim_t>(highest) + 1;
+  const rlim_t wanted = static_cast<rlim_t>(highest < 4032 ? 4096 : highest + 64);
+  if (files.rlim_cur < wanted) {
+    files.rlim_cur = wanted;
     if (files.rlim_max < files.rlim_cur) files.rlim_max = files.rlim_cur;
     if (setrlimit(RLIMIT_NOFILE, &files) != 0) return false;
   }
