@@ -27,12 +27,15 @@ sort3_version() {
 }
 
 # For the checks that go on after a failure and fail at the end: fail says
-# why on standard error, and the script ends with `exit $status`.
+# why on standard error, and the script ends with `exit $status`; a part of
+# a check says it passed only when `failures` did not grow meanwhile.
 status=0
+failures=0
 fail() {
   echo "$1" >&2
   # shellcheck disable=SC2034  # read by the scripts that source this file
   status=1
+  failures=$((failures + 1))
 }
 
 # What the release's amd64 .deb's program writes for "3 1 2" (a pipe's GBK
