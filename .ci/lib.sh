@@ -116,12 +116,26 @@ export_release_time() {
   export SOURCE_DATE_EPOCH
 }
 
+# The files of the packaging families that git tracks, NAME being one of
+# a family's files (release-files, build, check): what lies untracked in
+# packaging/ makes no part of a release or of CI. Outside a git clone (an
+# unpacked source archive), every family's.
+#   family_files NAME
+family_files() {
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files "packaging/*/$1" | grep -E "^packaging/[^/]+/$1\$" || true
+  else
+    ls packaging/*/"$1" 2>/dev/null || true
+  fi
+}
+
 # The release's files, one name a line, as the packaging families list them
 # (packaging/*/release-files, with @VERSION@ for the version).
 release_files() {
-  local version
+  local version files
   version=$(sort3_version)
-  sed -n "/^[^#]/{s/@VERSION@/$version/g;p}" packaging/*/release-files | cut -d" " -f1 | LC_ALL=C sort
+  mapfile -t files < <(family_files release-files)
+  sed -n "/^[^#]/{s/@VERSION@/$version/g;p}" "${files[@]}" | cut -d" " -f1 | LC_ALL=C sort
 }
 
 # A home of its own for the normal user USER, for one check: nothing that
