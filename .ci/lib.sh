@@ -132,10 +132,10 @@ family_files() {
 # The release's files, one name a line, as the packaging families list them
 # (packaging/*/release-files, with @VERSION@ for the version).
 release_files() {
-  local version files
+  local version lists
   version=$(sort3_version)
-  mapfile -t files < <(family_files release-files)
-  sed -n "/^[^#]/{s/@VERSION@/$version/g;p}" "${files[@]}" | cut -d" " -f1 | LC_ALL=C sort
+  mapfile -t lists < <(family_files release-files)
+  sed -n "/^[^#]/{s/@VERSION@/$version/g;p}" "${lists[@]}" | cut -d" " -f1 | LC_ALL=C sort
 }
 
 # A home of its own for the normal user USER, for one check: nothing that
