@@ -82,13 +82,21 @@ void capture_utf16(HANDLE from, Captured& into) {
 // What the interpreter's output is given to.
 enum class Output { inherited, to_terminal, collected, discarded };
 
+// The pause, and the pause writing UTF-16 (for a pipe of ours).
+constexpr wchar_t kPause[] = L"cmd.exe /d /c pause";
+constexpr wchar_t kPauseInUtf16[] = L"cmd.exe /d /u /c pause";
+
 // Runs the system's own cmd.exe with `command_line`, on the program's own
 // console and standard handles but for those given, and waits until it has
 // ended; false where it could not be started. Its output, where it is not
 // inherited, goes to a pipe of ours: passed on to a UTF-8 terminal as it
 // comes, or captured whole; or to NUL.
-bool run_interpreter(wchar_t* command_line, HANDLE input, Output output,
+bool run_interpreter(const wchar_t* command_line, HANDLE input, Output output,
                      Captured* captured_text = nullptr) {
+  // CreateProcessW may write into the command line it is given.
+  wchar_t line[sizeof kPauseInUtf16 / sizeof kPauseInUtf16[0]];
+  if (std::wcslen(command_line) >= sizeof line / sizeof line[0]) return false;
+  std::wcscpy(line, command_line);
   wchar_t interpreter[MAX_PATH];
   const wchar_t kName[] = L"\\cmd.exe";
   const UINT length = GetSystemDirectoryW(interpreter, MAX_PATH);
@@ -114,7 +122,7 @@ bool run_interpreter(wchar_t* command_line, HANDLE input, Output output,
   }
   if (child_end != nullptr) startup.hStdOutput = child_end;
   PROCESS_INFORMATION child{};
-  const bool started = CreateProcessW(interpreter, command_line, nullptr, nullptr, TRUE, 0, nullptr,
+  const bool started = CreateProcessW(interpreter, line, nullptr, nullptr, TRUE, 0, nullptr,
                                       nullptr, &startup, &child);
   if (child_end != nullptr) CloseHandle(child_end);
   if (from_child != nullptr) {
@@ -143,14 +151,12 @@ bool run_interpreter(wchar_t* command_line, HANDLE input, Output output,
 // interpreter writes after the key is written last. Should the message not
 // be had, the pause runs as it is, after the buffer is emptied.
 void pause_on_console(HANDLE in) {
-  wchar_t answered_at_once[] = L"cmd.exe /d /u /c pause";
-  wchar_t plain[] = L"cmd.exe /d /c pause";
   Captured message;
-  HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
                                OPEN_EXISTING, 0, nullptr);
-  SetHandleInformation(nothing, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   const bool taken = nothing != INVALID_HANDLE_VALUE &&
-                     run_interpreter(answered_at_once, nothing, Output::collected, &message);
+                     run_interpreter(kPauseInUtf16, nothing, Output::collected, &message);
   if (nothing != INVALID_HANDLE_VALUE) CloseHandle(nothing);
   DWORD shown = message.length;
   while (shown > 0 && (message.text[shown - 1] == L'\r' || message.text[shown - 1] == L'\n')) {
@@ -158,14 +164,14 @@ void pause_on_console(HANDLE in) {
   }
   if (!taken || shown == 0) {
     FlushConsoleInputBuffer(in);
-    run_interpreter(plain, in, Output::inherited);
+    run_interpreter(kPause, in, Output::inherited);
     return;
   }
   HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD done = 0;
   WriteConsoleW(console, message.text, shown, &done, nullptr);
   FlushConsoleInputBuffer(in);
-  run_interpreter(plain, in, Output::discarded);
+  run_interpreter(kPause, in, Output::discarded);
   if (shown < message.length) {
     WriteConsoleW(console, message.text + shown, message.length - shown, &done, nullptr);
   } else {
@@ -230,12 +236,10 @@ void console_pause() {
     pause_on_console(in);
     return;
   }
-  wchar_t plain[] = L"cmd.exe /d /c pause";
-  wchar_t in_utf16[] = L"cmd.exe /d /u /c pause";
   if (console_input) FlushConsoleInputBuffer(in);
   if (shown_on_screen != Screen::utf8_terminal ||
-      !run_interpreter(in_utf16, in, Output::to_terminal)) {
-    run_interpreter(plain, in, Output::inherited);
+      !run_interpreter(kPauseInUtf16, in, Output::to_terminal)) {
+    run_interpreter(kPause, in, Output::inherited);
   }
   if (is_terminal_pipe(in, false)) drop_rest_of_line(in);
 }

@@ -56,14 +56,16 @@
 #include "terminal_wait_posix.h"
 
 #include <poll.h>
-#include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
+
+#if defined(__APPLE__)
+#include <sys/select.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 
 #if defined(__linux__) && !defined(__mips__)
