@@ -263,14 +263,20 @@ bool stays_nonblocking_during_the_read(bool socket) {
 #endif
 }
 
+// Input left non-blocking on the description that the test shares with the
+// program: a socket or a pipe.
+Channels shared_nonblocking_input(bool socket) {
+  Channels channels;
+  channels.nonblocking = true;
+  channels.socket = socket;
+  return channels;
+}
+
 class LateNumbers : public testing::TestWithParam<LateInput> {};
 
 TEST_P(LateNumbers, AreReadAsABlockingReadWouldReadThem) {
   const LateInput& c = GetParam();
-  Channels channels;
-  channels.nonblocking = true;
-  channels.socket = c.socket;
-  HeldInputRun run(channels);
+  HeldInputRun run(shared_nonblocking_input(c.socket));
   ASSERT_TRUE(run.started());
   ASSERT_TRUE(run.output_becomes(expected::kOpening, 5s)) << run.output();
   std::this_thread::sleep_for(200ms);
@@ -398,10 +404,7 @@ class SignalOnSharedInput : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(SignalOnSharedInput, LeavesTheFlagAsItWas) {
   const SignalCase& c = GetParam();
-  Channels channels;
-  channels.nonblocking = true;
-  channels.socket = c.socket;
-  HeldInputRun run(channels);
+  HeldInputRun run(shared_nonblocking_input(c.socket));
   ASSERT_TRUE(run.started());
   ASSERT_TRUE(run.output_becomes(expected::kOpening, 5s)) << run.output();
   if (c.at_pause) {
