@@ -212,3 +212,23 @@ in_user_copy() {
   rm -rf "$work" "$home"
   return $result
 }
+
+# zig builds of several targets at the same time (each one's compiler checks
+# and its C library's build run one after another, on few of the cores):
+# zig_build_start DIR TARGET [CMAKE-ARGUMENTS...] starts .ci/zig-build into
+# DIR, its output kept in DIR.out; zig_build_done DIR waits for it, shows
+# that output and fails as the build failed.
+declare -A zig_build_pids=()
+zig_build_start() {
+  local dir=$1 target=$2
+  shift 2
+  mkdir -p "$(dirname "$dir")"
+  .ci/zig-build "$target" "$dir" "$@" >"$dir.out" 2>&1 &
+  zig_build_pids[$dir]=$!
+}
+zig_build_done() {
+  local dir=$1 status=0
+  wait "${zig_build_pids[$dir]}" || status=$?
+  cat "$dir.out"
+  return "$status"
+}
