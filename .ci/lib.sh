@@ -21,8 +21,24 @@ require_git_clone() {
   fi
 }
 
-# The version, as project() in CMakeLists.txt sets it.
+# The version the files carry: the release's, or a development build's
+# (cmake/version.cmake).
 sort3_version() {
+  cmake -P cmake/version.cmake
+}
+
+# The two newest releases of the changelog other than this version (for a
+# development build, the release it follows and the one before). The
+# Windows checks install an installer of the first before this one's (an
+# upgrade) and of the second after it (refused): .ci/build-release makes
+# both from this release's own files, build/release-work/earlier/.
+earlier_releases() {
+  sed -n 's/^## \([0-9.]*\) (.*)$/\1/p' CHANGELOG.md | grep -vxF "$(sort3_version)" | head -n 2
+}
+
+# The release that project() in CMakeLists.txt names (the one a development
+# build follows).
+project_version() {
   sed -n 's/^  VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt
 }
 

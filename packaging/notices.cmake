@@ -89,7 +89,7 @@ elseif(SORT3_ZIG)
                   OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   file(READ ${zig_home}/LICENSE zig_license)
   holder_of(${zig_home}/LICENSE zig_holder)
-  set(text "sort3 ${PROJECT_VERSION}: notices of the code of others in its program\n\n")
+  set(text "sort3 ${SORT3_VERSION}: notices of the code of others in its program\n\n")
   if(SORT3_ZIG_TARGET MATCHES "-linux-musl")
     set(musl ${zig_home}/lib/libc/musl)
     file(STRINGS ${musl}/src/internal/version.h version_line REGEX "^#define VERSION ")
@@ -128,7 +128,7 @@ elseif(MINGW)
   file(MAKE_DIRECTORY ${notices_folder})
   execute_process(
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/windows/mingw-notices
-            ${PROJECT_VERSION} ${SORT3_MINGW_COPYRIGHT} ${SORT3_GCC_MINGW_COPYRIGHT} ${notices}
+            ${SORT3_VERSION} ${SORT3_MINGW_COPYRIGHT} ${SORT3_GCC_MINGW_COPYRIGHT} ${notices}
     COMMAND_ERROR_IS_FATAL ANY)
   set(SORT3_NOTICES ${notices})
 endif()

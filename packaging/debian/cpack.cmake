@@ -19,7 +19,7 @@ if(deb_architecture AND libc STREQUAL "glibc" AND NOT SORT3_STATIC)
   list(APPEND CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${deb_architecture})
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(SORT3_DEB_FILE_NAME sort3_${PROJECT_VERSION}_${deb_architecture}.deb)
+  set(SORT3_DEB_FILE_NAME sort3_${SORT3_VERSION}_${deb_architecture}.deb)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   # The glibc the program needs, as dpkg-shlibdeps reads it from the
   # program: flags such as -flto can raise it. Without dpkg-shlibdeps

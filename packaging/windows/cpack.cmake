@@ -16,6 +16,13 @@ if(SORT3_WIXL AND SORT3_MSIBUILD)
   set(CPACK_SORT3_FAKETIME ${SORT3_FAKETIME})
   set(CPACK_SORT3_WXS ${PROJECT_SOURCE_DIR}/packaging/windows/sort3.wxs)
   set(CPACK_SORT3_ICON ${PROJECT_SOURCE_DIR}/packaging/windows/sort3.ico)
+  # The ProductVersion: a release's three numbers, a development build's four
+  # (cmake/version.cmake).
+  if(SORT3_VERSION STREQUAL PROJECT_VERSION)
+    set(CPACK_SORT3_MSI_VERSION ${PROJECT_VERSION})
+  else()
+    set(CPACK_SORT3_MSI_VERSION ${SORT3_VERSION_NUMBERS})
+  endif()
   # sort3's upgrade code, the same in every version: never change it.
   set(CPACK_SORT3_UPGRADE_CODE "{EDBBCBF5-65E3-4752-90CC-C0D051E64854}")
 else()

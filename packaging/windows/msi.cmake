@@ -19,7 +19,9 @@
 # Variables: CPACK_SORT3_WIXL, CPACK_SORT3_MSIBUILD, CPACK_SORT3_FAKETIME
 # (may be empty), CPACK_SORT3_WXS, CPACK_SORT3_UPGRADE_CODE, with CPack's
 # own. Another version's installer, for checking upgrades, comes from the
-# same files with -D CPACK_PACKAGE_VERSION=... -D CPACK_PACKAGE_FILE_NAME=...
+# same files with -D CPACK_PACKAGE_VERSION=... -D CPACK_SORT3_MSI_VERSION=...
+# -D CPACK_PACKAGE_FILE_NAME=... (CPACK_SORT3_MSI_VERSION: the ProductVersion,
+# numbers only, the release's or a development build's 1.3.0.N).
 set(version ${CPACK_PACKAGE_VERSION})
 set(files sort3.exe README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt)
 set(staged ${CPACK_TEMPORARY_DIRECTORY})
@@ -63,7 +65,7 @@ file(REMOVE ${msi})
 file(COPY_FILE ${CPACK_SORT3_ICON} ${staged}/sort3.ico)
 execute_process(
   COMMAND ${clock} ${CPACK_SORT3_WIXL} --arch x86 -o ${msi}
-    -D "Version=${version}" -D "UpgradeCode={${CPACK_SORT3_UPGRADE_CODE}}"
+    -D "Version=${CPACK_SORT3_MSI_VERSION}" -D "FullVersion=${version}" -D "UpgradeCode={${CPACK_SORT3_UPGRADE_CODE}}"
     -D "ProductCode=${product_code}"
     -D "ProgramComponent=${program_component}" -D "DocumentsComponent=${documents_component}"
     -D "NoticesComponent=${notices_component}"
@@ -92,7 +94,12 @@ endif()
 # sequence has them. At the front, not the end: Wine's msiexec takes an
 # entry at the end out of PATH but leaves its separator, one more ";" for
 # each installation, where one at the front goes whole (the folder holds
-# sort3.exe alone, and only an administrator can write to it).
+# sort3.exe alone, and only an administrator can write to it). The upgrade
+# also replaces a product of the same first three version numbers (the
+# version's own maximum included, attribute 512, as WiX's
+# AllowSameVersionUpgrades, which wixl lacks): a development build, 1.3.0.N,
+# replaces the release 1.3.0 that it follows; the same product code, the
+# same version installed again, is never a related product, and repairs.
 execute_process(
   COMMAND ${clock} ${CPACK_SORT3_MSIBUILD} ${msi}
     -q "CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, `Name` CHAR(255) NOT NULL LOCALIZABLE, `Value` CHAR(255) LOCALIZABLE, `Component_` CHAR(72) NOT NULL PRIMARY KEY `Environment`)"
@@ -100,6 +107,8 @@ execute_process(
     -q "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('RemoveEnvironmentStrings', 3300)"
     -q "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('WriteEnvironmentStrings', 5200)"
     -q "UPDATE `InstallExecuteSequence` SET `Sequence` = 1401 WHERE `Action` = 'RemoveExistingProducts'"
+    -q "DELETE FROM `Upgrade` WHERE `ActionProperty` = 'WIX_UPGRADE_DETECTED'"
+    -q "INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMax`, `Attributes`, `ActionProperty`) VALUES ('{${CPACK_SORT3_UPGRADE_CODE}}', '${CPACK_SORT3_MSI_VERSION}', 513, 'WIX_UPGRADE_DETECTED')"
     -q "UPDATE `File` SET `FileName` = 'THIRD-~1.TXT|THIRD-PARTY-NOTICES.txt' WHERE `File` = 'THIRD_PARTY_NOTICES.txt'"
     -s "sort3 ${version}" "${CPACK_PACKAGE_VENDOR}" "Intel;1033" "${package_code}"
   RESULT_VARIABLE failed)
