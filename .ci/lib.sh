@@ -27,6 +27,19 @@ sort3_version() {
   cmake -P cmake/version.cmake
 }
 
+# The Windows installer's ProductVersion: a release's version, a development
+# build's X.Y.Z.N (cmake/version.cmake), which Apps and Features shows.
+msi_version() {
+  local version dev
+  version=$(sort3_version)
+  if [ "$version" = "$(project_version)" ]; then
+    echo "$version"
+  else
+    dev=${version#*+dev.}
+    echo "$(project_version).${dev%%.*}"
+  fi
+}
+
 # The two newest releases of the changelog other than this version (for a
 # development build, the release it follows and the one before). The
 # Windows checks install an installer of the first before this one's (an
