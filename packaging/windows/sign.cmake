@@ -7,8 +7,12 @@
 # nothing of them in the tree):
 #   SORT3_SIGN_PKCS12         the certificate with its private key (.pfx)
 #   SORT3_SIGN_PASSWORD_FILE  a file that holds the key's password
-# The signing time is SOURCE_DATE_EPOCH's, where it is set, so that a
-# signed release is made again the same; no time-stamping server is asked.
+#   SORT3_SIGN_TIMESTAMP_URL  an RFC 3161 time-stamping server, if any
+# Without a time stamp a signature stops validating when the certificate
+# expires; the signing time is then SOURCE_DATE_EPOCH's, where it is set,
+# so that a signed release is made again the same. With a server named,
+# its time stamp is asked for (osslsigncode -ts), and the signed files
+# differ at each signing.
 #
 # Run by CPack once the files are staged (CPACK_PRE_BUILD_SCRIPTS: every
 # sort3.exe staged), and included by msi.cmake with SORT3_SIGN_FILES set to
@@ -34,7 +38,9 @@ if(NOT DEFINED SORT3_SIGN_FILES)
   file(GLOB_RECURSE SORT3_SIGN_FILES "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/sort3.exe")
 endif()
 set(time_options "")
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
+if(NOT "$ENV{SORT3_SIGN_TIMESTAMP_URL}" STREQUAL "")
+  set(time_options -ts "$ENV{SORT3_SIGN_TIMESTAMP_URL}")
+elseif(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(time_options -time "$ENV{SOURCE_DATE_EPOCH}")
 endif()
 foreach(file IN LISTS SORT3_SIGN_FILES)
