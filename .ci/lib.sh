@@ -40,6 +40,25 @@ msi_version() {
   fi
 }
 
+# A setting the release's builds were given, as CMake kept it
+# (SORT3_HOMEPAGE, SORT3_CONTACT), empty where none was.
+release_setting() {
+  sed -n "s/^$1:STRING=//p" build/release-work/linux/CMakeCache.txt
+}
+
+# The release's PKGBUILD, from packaging/arch/PKGBUILD.in: the version, the
+# source archive's checksum (ARCHIVE's), and the project's home page and
+# contact where the builds were given them (their lines left out if not).
+pkgbuild_of() {
+  local sum homepage contact
+  sum=$(sha256sum <"$1" | cut -d' ' -f1)
+  homepage=$(release_setting SORT3_HOMEPAGE)
+  contact=$(release_setting SORT3_CONTACT)
+  sed -e "s|@VERSION@|$(sort3_version)|g; s|@SHA256@|$sum|g" \
+    -e "${homepage:+s|@HOMEPAGE@|$homepage|}${homepage:-/@HOMEPAGE@/d}" \
+    -e "${contact:+s|@CONTACT@|$contact|}${contact:-/@CONTACT@/d}" packaging/arch/PKGBUILD.in
+}
+
 # The two newest releases of the changelog other than this version (for a
 # development build, the release it follows and the one before). The
 # Windows checks install an installer of the first before this one's (an

@@ -62,9 +62,19 @@ def check_manual(name, compressed, version, chinese):
             warnings = [w for w in warnings if "can't break line" not in w]
         check(run.returncode == 0 and not warnings, f"{name}: man warns: {warnings}")
         shown = subprocess.run(["man", "-l", page.name], capture_output=True, env=env).stdout.decode()
-        for heading in (["名称", "概要", "描述", "退出状态"] if chinese else
-                        ["NAME", "SYNOPSIS", "DESCRIPTION", "EXIT STATUS"]):
+        for heading in (["名称", "概要", "描述", "退出状态", "报告问题"] if chinese else
+                        ["NAME", "SYNOPSIS", "DESCRIPTION", "EXIT STATUS", "REPORTING BUGS"]):
             check(heading in shown, f"{name}: the rendered page has no {heading}")
+        # Where faults are reported: the home page and contact the build was
+        # given (SORT3_HOMEPAGE, SORT3_CONTACT in the environment of the
+        # test), else that the build names none.
+        homepage, contact = os.environ.get("SORT3_HOMEPAGE", ""), os.environ.get("SORT3_CONTACT", "")
+        flat = " ".join(shown.split())
+        for given in (homepage, contact):
+            check(not given or given in flat, f"{name}: the page does not name {given}")
+        if not homepage and not contact:
+            check(("没有写明报告问题" if chinese else "names no address") in flat,
+                  f"{name}: the page does not say that the build names no address")
 
 
 def check_notices(name, text, parts):
@@ -162,6 +172,13 @@ def check_deb(path, version):
     with tarfile.open(fileobj=io.BytesIO(control)) as tar:
         fields = tar.extractfile("./control").read().decode()
     check(f"\nVersion: {version}\n" in fields, "control: wrong Version")
+    # The project's home page and contact where the build was given them;
+    # the Maintainer a reserved address otherwise, as the format needs one.
+    homepage, contact = os.environ.get("SORT3_HOMEPAGE", ""), os.environ.get("SORT3_CONTACT", "")
+    check((f"\nHomepage: {homepage}\n" in fields) if homepage else "\nHomepage:" not in fields,
+          f"control: the Homepage is not '{homepage}'")
+    maintainer = contact or "sort3 developers <sort3@example.org>"
+    check(f"\nMaintainer: {maintainer}\n" in fields, f"control: the Maintainer is not {maintainer}")
     description = fields[fields.index("Description:"):]
     check(description.count("\n ") >= 2, "control: no extended description")
     with tarfile.open(fileobj=io.BytesIO(data)) as tar:

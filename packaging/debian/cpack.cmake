@@ -21,6 +21,9 @@ if(deb_architecture AND libc STREQUAL "glibc" AND NOT SORT3_STATIC)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(SORT3_DEB_FILE_NAME sort3_${SORT3_VERSION}_${deb_architecture}.deb)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  if(SORT3_HOMEPAGE)
+    set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${SORT3_HOMEPAGE})
+  endif()
   # The glibc the program needs, as dpkg-shlibdeps reads it from the
   # program: flags such as -flto can raise it. Without dpkg-shlibdeps
   # (Debian package dpkg-dev), that of the project's own build.

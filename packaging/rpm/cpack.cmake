@@ -8,6 +8,9 @@ set(CPACK_RPM_PACKAGE_RELEASE 1)
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
 set(CPACK_RPM_PACKAGE_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
 set(CPACK_RPM_PACKAGE_LICENSE MIT)
+if(SORT3_HOMEPAGE)
+  set(CPACK_RPM_PACKAGE_URL ${SORT3_HOMEPAGE})
+endif()
 set(CPACK_RPM_PACKAGE_GROUP Applications/Productivity)  # among the groups of rpm's own list
 set(CPACK_PACKAGE_RELOCATABLE OFF)  # installed in /usr, never elsewhere
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
@@ -19,11 +22,17 @@ set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
 # byte for byte: rpmbuild's own stripping would take this machine's strip to
 # another processor's program, and its removal of the .comment and .note
 # sections would rewrite the section headers of this processor's.
+# The Packager is the project's contact where the maintainer gives one,
+# else its name.
+set(packager "${CPACK_PACKAGE_VENDOR}")
+if(SORT3_CONTACT)
+  set(packager "${SORT3_CONTACT}")
+endif()
 set(CPACK_RPM_SPEC_MORE_DEFINE "\
 %define use_source_date_epoch_as_buildtime 1
 %define clamp_mtime_to_source_date_epoch 1
 %define _buildhost reproducible
-%define packager ${CPACK_PACKAGE_VENDOR}
+%define packager ${packager}
 %define __brp_strip %{nil}
 %define __brp_strip_comment_note %{nil}")
 # The program contains musl, linked in: the RPM says so, as Fedora's

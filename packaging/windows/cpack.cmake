@@ -16,6 +16,10 @@ if(SORT3_WIXL AND SORT3_MSIBUILD)
   set(CPACK_SORT3_FAKETIME ${SORT3_FAKETIME})
   set(CPACK_SORT3_WXS ${PROJECT_SOURCE_DIR}/packaging/windows/sort3.wxs)
   set(CPACK_SORT3_ICON ${PROJECT_SOURCE_DIR}/packaging/windows/sort3.ico)
+  # The project's home page and contact, where the build was given them:
+  # the links of its entry in Apps and Features.
+  set(CPACK_SORT3_HOMEPAGE "${SORT3_HOMEPAGE}")
+  set(CPACK_SORT3_CONTACT "${SORT3_CONTACT}")
   # The ProductVersion: a release's three numbers, a development build's four
   # (cmake/version.cmake).
   if(SORT3_VERSION STREQUAL PROJECT_VERSION)

@@ -17,8 +17,9 @@
 # by faketime (Debian package faketime): wixl and msibuild take the clock's.
 #
 # Variables: CPACK_SORT3_WIXL, CPACK_SORT3_MSIBUILD, CPACK_SORT3_FAKETIME
-# (may be empty), CPACK_SORT3_WXS, CPACK_SORT3_UPGRADE_CODE, with CPack's
-# own. Another version's installer, for checking upgrades, comes from the
+# (may be empty), CPACK_SORT3_WXS, CPACK_SORT3_UPGRADE_CODE,
+# CPACK_SORT3_MSI_VERSION, CPACK_SORT3_HOMEPAGE and CPACK_SORT3_CONTACT
+# (may be empty), with CPack's own. Another version's installer, for checking upgrades, comes from the
 # same files with -D CPACK_PACKAGE_VERSION=... -D CPACK_SORT3_MSI_VERSION=...
 # -D CPACK_PACKAGE_FILE_NAME=... (CPACK_SORT3_MSI_VERSION: the ProductVersion,
 # numbers only, the release's or a development build's 1.3.0.N).
@@ -100,8 +101,19 @@ endif()
 # AllowSameVersionUpgrades, which wixl lacks): a development build, 1.3.0.N,
 # replaces the release 1.3.0 that it follows; the same product code, the
 # same version installed again, is never a related product, and repairs.
+# The entry in Apps and Features links to the project's home page (about,
+# help, updates) and names its contact, where the build was given them.
+set(links "")
+if(CPACK_SORT3_HOMEPAGE)
+  foreach(property IN ITEMS ARPURLINFOABOUT ARPHELPLINK ARPURLUPDATEINFO)
+    list(APPEND links -q "INSERT INTO `Property` (`Property`, `Value`) VALUES ('${property}', '${CPACK_SORT3_HOMEPAGE}')")
+  endforeach()
+endif()
+if(CPACK_SORT3_CONTACT)
+  list(APPEND links -q "INSERT INTO `Property` (`Property`, `Value`) VALUES ('ARPCONTACT', '${CPACK_SORT3_CONTACT}')")
+endif()
 execute_process(
-  COMMAND ${clock} ${CPACK_SORT3_MSIBUILD} ${msi}
+  COMMAND ${clock} ${CPACK_SORT3_MSIBUILD} ${msi} ${links}
     -q "CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, `Name` CHAR(255) NOT NULL LOCALIZABLE, `Value` CHAR(255) LOCALIZABLE, `Component_` CHAR(72) NOT NULL PRIMARY KEY `Environment`)"
     -q "INSERT INTO `Environment` (`Environment`, `Name`, `Value`, `Component_`) VALUES ('PATH', '=-*PATH', '[INSTALLFOLDER];[~]', 'Program')"
     -q "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('RemoveEnvironmentStrings', 3300)"
