@@ -13,7 +13,9 @@
 # pause" on the console's input, its own copy of the message discarded.
 #
 # With --second-key, a second Enter follows the numbers after 0, 5, 20, 50
-# and 100 ms (and 150, 200, 300, for a slower machine): one that reaches the console before the pause message shows
+# and 100 ms (and 150, 200, 300, for a slower machine, and on, up to 3 s,
+# until the message showed before the Enter): one that reaches the console
+# before the pause message shows
 # must not end the pause; the pane is read every few milliseconds to tell
 # which it was.
 #
@@ -201,7 +203,7 @@ second_key() {
   wait_for "$prompt" || { fail "no readable prompt"; return; }
   local shown=
   tmux_ send-keys -t run "3 1 2" Enter
-  sleep "$(printf '0.%03d' "$1")"
+  sleep "$(printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)))"
   # Before: the message was on the screen before the Enter was sent; after:
   # not even once it was sent; between: it showed meanwhile, either may be.
   tmux_ capture-pane -p -t run | grep -qF -- "$pause_begins" && shown=before
@@ -222,6 +224,7 @@ second_key() {
   fi
   [ -e "$work/status" ] || tmux_ send-keys -t run x
   exits_with_zero || { fail "no exit status 0"; return; }
+  last_shown=$shown
   echo "ok ($how): the message showed $shown it; an Enter before it did not end the pause"
 }
 
@@ -246,7 +249,12 @@ if [ "$mode" = --stand-in ]; then
   exit $failed
 fi
 if [ "$mode" = --second-key ]; then
-  for gap in 0 5 20 50 100 150 200 300; do second_key "$gap"; done
+  # On a loaded machine the message can take longer than 300 ms: the gaps
+  # go on growing until the message showed before the Enter.
+  for gap in 0 5 20 50 100 150 200 300 500 800 1200 2000 3000; do
+    second_key "$gap"
+    [ "$gap" -lt 300 ] || [ "$last_shown" != before ] || break
+  done
   exit $failed
 fi
 if [ "$mode" = --code-page-936 ]; then

@@ -113,8 +113,16 @@ def debian_package(package):
     version, arch = subprocess.run(
         ["dpkg-query", "-W", "-f", "${Version} ${Architecture}", package],
         check=True, capture_output=True, text=True).stdout.split()
-    purl = f"pkg:deb/debian/{quote(package, safe='')}@{quote(version, safe=':+')}?arch={arch}&distro={_debian_release()}"
+    purl = f"pkg:deb/debian/{purl_part(package)}@{purl_part(version)}?arch={arch}&distro={_debian_release()}"
     return version, purl
+
+
+def purl_part(text):
+    """A purl's name or version, percent-encoded as the purl specification
+    and its reference implementation (packageurl-python) write it: '+'
+    (g++-12, +dev.4, -14+deb12u1) as %2B, ':' (a Debian epoch) kept;
+    packageurl-js also encodes ':', which the specification does not ask."""
+    return quote(text, safe=":")
 
 
 def copyright_file(package):

@@ -1,5 +1,6 @@
 """The files inside a release file, by its family's own tools: dpkg-deb,
-rpm2cpio and cpio, msiextract (msitools); tar and ZIP files by Python."""
+rpm2cpio and cpio, msiextract and msiinfo (msitools: the installed files and
+the Icon table's icons); tar and ZIP files by Python."""
 
 import io
 import os
@@ -51,7 +52,17 @@ def members(path):
             return _extracted(["sh", "-c", 'rpm2cpio "$1" | cpio -i -d --quiet', "sh",
                                os.path.abspath(path)], temp)
         if name.endswith(".msi"):
-            return _extracted(["msiextract", "-C", temp, os.path.abspath(path)], temp)
+            files, tables = os.path.join(temp, "files"), os.path.join(temp, "tables")
+            os.mkdir(files)
+            os.mkdir(tables)
+            contents = _extracted(["msiextract", "-C", files, os.path.abspath(path)], files)
+            # The icon, which lives in the installer's Icon table, not among
+            # the installed files: "Icon/NAME" (msiinfo writes it as
+            # Icon/Icon.NAME).
+            icons = _extracted(["msiinfo", "export", os.path.abspath(path), "Icon"], tables)
+            contents.update({"Icon/" + os.path.basename(inner).removeprefix("Icon."): data
+                             for inner, data in icons.items()})
+            return contents
     return {}
 
 
