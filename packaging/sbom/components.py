@@ -113,16 +113,22 @@ def debian_package(package):
     version, arch = subprocess.run(
         ["dpkg-query", "-W", "-f", "${Version} ${Architecture}", package],
         check=True, capture_output=True, text=True).stdout.split()
-    purl = f"pkg:deb/debian/{purl_part(package)}@{purl_part(version)}?arch={arch}&distro={_debian_release()}"
+    purl = f"pkg:deb/debian/{purl_name(package)}@{purl_version(version)}?arch={arch}&distro={_debian_release()}"
     return version, purl
 
 
-def purl_part(text):
-    """A purl's name or version, percent-encoded as the purl specification
-    and its reference implementation (packageurl-python) write it: '+'
-    (g++-12, +dev.4, -14+deb12u1) as %2B, ':' (a Debian epoch) kept;
-    packageurl-js also encodes ':', which the specification does not ask."""
-    return quote(text, safe=":")
+# A purl's name and version, percent-encoded as packageurl-js writes them
+# (the implementation CycloneDX's JavaScript library uses, and the one that
+# packaging/sbom/validator checks every purl against): a '+' encoded in a
+# name (g%2B%2B-12), kept in a version (-14+deb12u1, +dev.4), a
+# ':' (a Debian epoch) kept. packageurl-python encodes the version's '+' as
+# well; each reads the other's form.
+def purl_name(text):
+    return quote(text, safe="")
+
+
+def purl_version(text):
+    return quote(text, safe=":+")
 
 
 def copyright_file(package):
