@@ -82,6 +82,18 @@ if(NOT SORT3_ZIG_WRAPPERS)
          GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   endforeach()
 endif()
+# zig compiles a target's C library for each way a program is linked
+# (position-independent or not, each sanitizer runtime): CMake's checks here
+# compile without linking (a library; the checks of link flags still link,
+# CMakeLists.txt and cmake/hardening.cmake), and its first link, which names
+# the compiler, is position-independent, as the programs are. A target's C
+# library is then built once, not twice (aarch64-linux-musl from an
+# empty cache: 105 s of processor time, not 173).
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Darwin")
+  set(CMAKE_CXX_FLAGS_INIT "-fPIE")
+  set(CMAKE_C_FLAGS_INIT "-fPIE")
+endif()
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES SORT3_ZIG SORT3_ZIG_TARGET SORT3_ZIG_CPU
      SORT3_PROCESSOR SORT3_ZIG_WRAPPERS)
 set(CMAKE_C_COMPILER ${SORT3_ZIG_WRAPPERS}/cc)
