@@ -78,7 +78,10 @@ def main():
     chinese = tables.get("080404B0", {}).get("FileDescription", "")
     check(any("\u4e00" <= ch <= "\u9fff" for ch in chinese), "the Chinese description has no Chinese")
     fixed = pe.VS_FIXEDFILEINFO[0] if hasattr(pe, "VS_FIXEDFILEINFO") else None
-    numbers = [int(n) for n in version.split(".")] + [0]
+    # The four numbers: a release's three and 0; a development build's
+    # (X.Y.Z+dev.N.gHASH) three and N; X.Y.Z+dev, outside git, three and 0.
+    release, _, development = version.partition("+dev")
+    numbers = [int(n) for n in release.split(".")] + [int(development.split(".")[1] if development else 0)]
     if fixed is None:
         check(False, "no fixed version information")
     else:
