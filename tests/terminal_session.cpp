@@ -175,10 +175,13 @@ void report(int fd, char kind, int number, long cpu_ms = 0) {
 
 // A new pseudo-terminal by POSIX's functions (openpty is in a different
 // header on every system): its master, and its slave, opened as no process's
-// controlling terminal.
+// controlling terminal. The master, which the test alone reads, is
+// non-blocking: a read that select called ready never waits (seen on a
+// loaded machine: the test blocked in a read of the master for good).
 bool open_pseudo_terminal(int& master, int& slave) {
   master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
+  if (fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK) != 0) return false;
   const char* name = ptsname(master);
   slave = name != nullptr ? open(name, O_RDWR | O_NOCTTY) : -1;
   return slave >= 0;
