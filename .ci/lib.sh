@@ -30,20 +30,22 @@ sort3_version() {
 # The Windows installer's ProductVersion: a release's version, a development
 # build's X.Y.Z.N (cmake/version.cmake), which Apps and Features shows.
 msi_version() {
-  local version dev
-  version=$(sort3_version)
-  if [ "$version" = "$(project_version)" ]; then
-    echo "$version"
-  else
-    dev=${version#*+dev.}
-    echo "$(project_version).${dev%%.*}"
-  fi
+  cmake -D SORT3_PRINT=SORT3_MSI_VERSION -P cmake/version.cmake
 }
 
-# A setting the release's builds were given, as CMake kept it
-# (SORT3_HOMEPAGE, SORT3_CONTACT), empty where none was.
+# A setting the release's builds were given, as CMake kept it in BUILD
+# (linux unless named), empty where none was: SORT3_HOMEPAGE, SORT3_CONTACT.
+#   release_setting NAME [BUILD]
 release_setting() {
-  sed -n "s/^$1:STRING=//p" build/release-work/linux/CMakeCache.txt
+  sed -n "s/^$1:STRING=//p" "build/release-work/${2:-linux}/CMakeCache.txt"
+}
+
+# SHA256SUMS in DIR: the checksum of each other file there, in name order.
+write_sha256sums() {
+  local summed
+  mapfile -t summed < <(find "$1" -mindepth 1 -maxdepth 1 ! -name SHA256SUMS ! -name SHA256SUMS.asc \
+    -printf '%f\n' | LC_ALL=C sort)
+  (cd "$1" && sha256sum "${summed[@]}" >SHA256SUMS)
 }
 
 # The release's PKGBUILD, from packaging/arch/PKGBUILD.in: the version, the

@@ -13,14 +13,17 @@
 # as the newest release, unless the builder names the version that the
 # archive's name gives (-D SORT3_VERSION=...).
 #
-# SORT3_VERSION_NUMBERS is the four numbers Windows wants (PROJECT_VERSION
-# and N, 0 for a release); Windows Installer compares only the first three,
-# so a development build's installer replaces the release it follows
-# (packaging/windows/sort3.wxs).
+# SORT3_DEVELOPMENT says which of the two it is. SORT3_VERSION_NUMBERS is
+# the four numbers Windows wants (PROJECT_VERSION and N, 0 for a release);
+# SORT3_MSI_VERSION the installer's ProductVersion, a release's three
+# numbers or a development build's four. Windows Installer compares only
+# the first three, so a development build's installer replaces the release
+# it follows (packaging/windows/sort3.wxs).
 #
-# Included after project(), or run as a script, which prints SORT3_VERSION
-# (for the scripts of .ci/ and packaging/):
+# Included after project(), or run as a script, which prints SORT3_VERSION,
+# or the variable SORT3_PRINT names (for the scripts of .ci/ and packaging/):
 #   cmake -P cmake/version.cmake
+#   cmake -D SORT3_PRINT=SORT3_MSI_VERSION -P cmake/version.cmake
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(sort3_top "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 if(CMAKE_SCRIPT_MODE_FILE)
@@ -73,14 +76,18 @@ if(sort3_newest STREQUAL "## Unreleased")
   if(sort3_count GREATER 65535)
     set(sort3_count 65535)
   endif()
+  set(SORT3_DEVELOPMENT TRUE)
   set(SORT3_VERSION_NUMBERS ${PROJECT_VERSION}.${sort3_count})
+  set(SORT3_MSI_VERSION ${SORT3_VERSION_NUMBERS})
   set(SORT3_VERSION_DATE ${sort3_date})
 elseif(sort3_newest MATCHES "^## ${PROJECT_VERSION} \\(")
   if(SORT3_VERSION AND NOT SORT3_VERSION STREQUAL PROJECT_VERSION)
     message(FATAL_ERROR "SORT3_VERSION=${SORT3_VERSION}: this tree is release ${PROJECT_VERSION}")
   endif()
+  set(SORT3_DEVELOPMENT FALSE)
   set(SORT3_VERSION ${PROJECT_VERSION})
   set(SORT3_VERSION_NUMBERS ${PROJECT_VERSION}.0)
+  set(SORT3_MSI_VERSION ${PROJECT_VERSION})
   set(SORT3_VERSION_DATE ${sort3_release_date})
 else()
   message(FATAL_ERROR "CHANGELOG.md: the newest entry, '${sort3_newest}', is neither "
@@ -88,5 +95,8 @@ else()
 endif()
 
 if(CMAKE_SCRIPT_MODE_FILE)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${SORT3_VERSION}")
+  if(NOT SORT3_PRINT)
+    set(SORT3_PRINT SORT3_VERSION)
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${${SORT3_PRINT}}")
 endif()

@@ -43,6 +43,7 @@ commit() {
 tree "$work/release" "## 2.5.0 (2026-11-02)"
 sed -i '3,6d' "$work/release/CHANGELOG.md"
 expect "a release" "2.5.0" "$(version_of "$work/release")"
+expect "its installer's version" "2\.5\.0" "$(version_of "$work/release" -D SORT3_PRINT=SORT3_MSI_VERSION)"
 
 # In git: a first commit, the one that set 2.5.0, then three more.
 tree "$work/dev" "## Unreleased"
@@ -59,6 +60,7 @@ done
 hash=$(git -C "$work/dev" rev-parse HEAD)
 dev=$(version_of "$work/dev")
 expect "a development tree, three commits on" "2\.5\.0\+dev\.3\.g${hash:0:8}" "$dev"
+expect "its installer's version" "2\.5\.0\.3" "$(version_of "$work/dev" -D SORT3_PRINT=SORT3_MSI_VERSION)"
 
 rm -rf "$work/dev/.git"
 expect "the same outside git" "2\.5\.0\+dev" "$(version_of "$work/dev")"

@@ -22,11 +22,7 @@ if(SORT3_WIXL AND SORT3_MSIBUILD)
   set(CPACK_SORT3_CONTACT "${SORT3_CONTACT}")
   # The ProductVersion: a release's three numbers, a development build's four
   # (cmake/version.cmake).
-  if(SORT3_VERSION STREQUAL PROJECT_VERSION)
-    set(CPACK_SORT3_MSI_VERSION ${PROJECT_VERSION})
-  else()
-    set(CPACK_SORT3_MSI_VERSION ${SORT3_VERSION_NUMBERS})
-  endif()
+  set(CPACK_SORT3_MSI_VERSION ${SORT3_MSI_VERSION})
   # sort3's upgrade code, the same in every version: never change it.
   set(CPACK_SORT3_UPGRADE_CODE "{EDBBCBF5-65E3-4752-90CC-C0D051E64854}")
 else()
