@@ -18,7 +18,6 @@
 # The -z options are the ELF linkers' (Apple's linker refuses them).
 
 include(CheckCXXSourceCompiles)
-include(CheckLinkerFlag)
 include(CheckPIESupported)
 
 check_pie_supported(LANGUAGES CXX)
@@ -54,11 +53,7 @@ if(NOT CMAKE_CXX_FLAGS MATCHES "_FORTIFY_SOURCE")
 endif()
 
 if(CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF")
-  # (linked, whatever the toolchain makes CMake's checks)
-  set(try_compile_type "${CMAKE_TRY_COMPILE_TARGET_TYPE}")
-  set(CMAKE_TRY_COMPILE_TARGET_TYPE EXECUTABLE)
-  check_linker_flag(CXX "LINKER:-z,relro" SORT3_HAS_RELRO)
-  set(CMAKE_TRY_COMPILE_TARGET_TYPE "${try_compile_type}")
+  sort3_check_linker_flag("LINKER:-z,relro" SORT3_HAS_RELRO)
   if(SORT3_HAS_RELRO)
     target_link_options(sort3_options INTERFACE "LINKER:-z,relro")
   endif()

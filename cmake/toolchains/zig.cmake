@@ -84,8 +84,8 @@ if(NOT SORT3_ZIG_WRAPPERS)
 endif()
 # zig compiles a target's C library for each way a program is linked
 # (position-independent or not, each sanitizer runtime): CMake's checks here
-# compile without linking (a library; the checks of link flags still link,
-# CMakeLists.txt and cmake/hardening.cmake), and its first link, which names
+# compile without linking (a library; the checks of link flags still link:
+# sort3_check_linker_flag in CMakeLists.txt), and its first link, which names
 # the compiler, is position-independent, as the programs are. A target's C
 # library is then built once, not twice (aarch64-linux-musl from an
 # empty cache: 105 s of processor time, not 173).

@@ -1,10 +1,10 @@
 # Read by cpack before it writes any package (package_config.cmake). cpack
 # names the members of an archive in the character set of the locale
-# (libarchive takes it at each archive it writes), so in a folder whose name is not ASCII a locale that
-# cannot spell that name (C, POSIX, or no locale at all) stops it with
-# "Can't lstat". There cpack takes C.UTF-8 for itself, which glibc, musl and
-# Debian have; where the system has no such locale, it stops at once with one
-# line that says what to set.
+# (libarchive takes it at each archive it writes), so in a folder whose
+# name is not ASCII a locale that cannot spell that name (C, POSIX, or no
+# locale at all) stops it with "Can't lstat". There cpack takes C.UTF-8 for
+# itself, which glibc, musl and Debian have; where the system has no such
+# locale, it stops at once with one line that says what to set.
 set(folders "${CPACK_PACKAGE_DIRECTORY}" "${CPACK_TOPLEVEL_DIRECTORY}" "${CPACK_BUILD_SOURCE_DIRS}")
 string(REGEX REPLACE "[ -~;]" "" not_ascii "${folders}")
 if(not_ascii STREQUAL "")

@@ -18,11 +18,12 @@
 #
 # Variables: CPACK_SORT3_WIXL, CPACK_SORT3_MSIBUILD, CPACK_SORT3_FAKETIME
 # (may be empty), CPACK_SORT3_WXS, CPACK_SORT3_UPGRADE_CODE,
-# CPACK_SORT3_MSI_VERSION, CPACK_SORT3_HOMEPAGE and CPACK_SORT3_CONTACT
-# (may be empty), with CPack's own. Another version's installer, for checking upgrades, comes from the
-# same files with -D CPACK_PACKAGE_VERSION=... -D CPACK_SORT3_MSI_VERSION=...
-# -D CPACK_PACKAGE_FILE_NAME=... (CPACK_SORT3_MSI_VERSION: the ProductVersion,
-# numbers only, the release's or a development build's 1.3.0.N).
+# CPACK_SORT3_MSI_VERSION (the ProductVersion, numbers only: a release's
+# three, a development build's 1.3.0.N), CPACK_SORT3_HOMEPAGE and
+# CPACK_SORT3_CONTACT (may be empty), with CPack's own. Another version's
+# installer, for checking upgrades, comes from the same files with
+# -D CPACK_PACKAGE_VERSION=... -D CPACK_SORT3_MSI_VERSION=...
+# -D CPACK_PACKAGE_FILE_NAME=...
 set(version ${CPACK_PACKAGE_VERSION})
 set(files sort3.exe README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt)
 set(staged ${CPACK_TEMPORARY_DIRECTORY})
