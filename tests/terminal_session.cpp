@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -43,10 +44,16 @@ bool readable_within(int fd, std::chrono::milliseconds limit) {
 }
 
 // Reads what fd offers within the limit; an empty string when nothing came.
+// Only the bytes waiting are read, so that a read select called ready never
+// waits (seen on a loaded machine: the test blocked in a read of the master
+// for good). The descriptors' own modes stay as they are: making the master
+// non-blocking changed when a paste's parts reached the program.
 std::string read_within(int fd, std::chrono::milliseconds limit) {
   if (!readable_within(fd, limit)) return {};
+  int waiting = 0;
+  if (ioctl(fd, FIONREAD, &waiting) != 0 || waiting <= 0) return {};
   char buf[4096];
-  const ssize_t n = read(fd, buf, sizeof buf);
+  const ssize_t n = read(fd, buf, std::min(sizeof buf, static_cast<std::size_t>(waiting)));
   return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
 }
 
@@ -175,13 +182,10 @@ void report(int fd, char kind, int number, long cpu_ms = 0) {
 
 // A new pseudo-terminal by POSIX's functions (openpty is in a different
 // header on every system): its master, and its slave, opened as no process's
-// controlling terminal. The master, which the test alone reads, is
-// non-blocking: a read that select called ready never waits (seen on a
-// loaded machine: the test blocked in a read of the master for good).
+// controlling terminal.
 bool open_pseudo_terminal(int& master, int& slave) {
   master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
-  if (fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK) != 0) return false;
   const char* name = ptsname(master);
   slave = name != nullptr ? open(name, O_RDWR | O_NOCTTY) : -1;
   return slave >= 0;
