@@ -13,9 +13,10 @@
 # pause" on the console's input, its own copy of the message discarded.
 #
 # With --second-key, a second Enter follows the numbers after 0, 5, 20, 50
-# and 100 ms (and 150, 200, 300, for a slower machine, and on, up to 3 s,
-# until the message showed before the Enter): one that reaches the console
-# before the pause message shows
+# and 100 ms (and 150, 200, 300, for a slower machine, and, where the
+# message takes longer, every 20 ms in the last 100 ms before it shows, as
+# measured first): one that reaches the console before the pause message
+# shows
 # must not end the pause; the pane is read every few milliseconds to tell
 # which it was.
 #
@@ -224,8 +225,22 @@ second_key() {
   fi
   [ -e "$work/status" ] || tmux_ send-keys -t run x
   exits_with_zero || { fail "no exit status 0"; return; }
-  last_shown=$shown
   echo "ok ($how): the message showed $shown it; an Enter before it did not end the pause"
+}
+
+# How many milliseconds after the numbers' Enter the pause message shows
+# here, now (a loaded machine shows it later), into $delay.
+message_delay() {
+  how="the pause message's delay"
+  start_program || { fail "tmux did not start"; return 1; }
+  wait_for "$prompt" || { fail "no readable prompt"; return 1; }
+  local from
+  from=$(date +%s%N)
+  tmux_ send-keys -t run "3 1 2" Enter
+  wait_for "$pause_begins" || { fail "no pause message"; return 1; }
+  delay=$((($(date +%s%N) - from) / 1000000))
+  tmux_ send-keys -t run x
+  exits_with_zero || { fail "no exit status 0"; return 1; }
 }
 
 # The result line for numbers typed as KEYS, then a key ends the pause.
@@ -249,12 +264,17 @@ if [ "$mode" = --stand-in ]; then
   exit $failed
 fi
 if [ "$mode" = --second-key ]; then
-  # On a loaded machine the message can take longer than 300 ms: the gaps
-  # go on growing until the message showed before the Enter.
-  for gap in 0 5 20 50 100 150 200 300 500 800 1200 2000 3000; do
-    second_key "$gap"
-    [ "$gap" -lt 300 ] || [ "$last_shown" != before ] || break
+  # Fixed gaps, then gaps in the last 100 ms before the message shows as
+  # measured here now (on a loaded machine it can take a second or more):
+  # an Enter there is the one that a pause that empties the keys before
+  # its message shows would take.
+  message_delay || exit 1
+  echo "the pause message showed ${delay} ms after the numbers"
+  gaps=(0 5 20 50 100 150 200 300)
+  for gap in $(seq $((delay - 100)) 20 "$delay"); do
+    [ "$gap" -le 300 ] || gaps+=("$gap")
   done
+  for gap in "${gaps[@]}"; do second_key "$gap"; done
   exit $failed
 fi
 if [ "$mode" = --code-page-936 ]; then
