@@ -8,8 +8,10 @@ Each licence is held to its source's own statement: where Debian's
 copyright file is machine-readable (mingw-w64's), the licence is the one it
 gives for the file's sources, under its own name where SPDX has that name
 and as LicenseRef- with its text where not; elsewhere the SPDX id written
-here must be borne out by the licence file the source carries (EVIDENCE),
-so that a wrong id fails the bill, not only a misspelt one."""
+here must be what the licence file the source carries says, in the part of
+it that covers the component where it speaks of more (PART): the ids whose
+words (EVIDENCE) stand there, all of them and no other, so that a wrong id
+fails the bill, not only a misspelt one, and so does an exception left out."""
 
 import fnmatch
 import functools
@@ -25,31 +27,52 @@ ZIG_SUPPLIER = {"name": "Zig Software Foundation", "url": ["https://ziglang.org/
 GCC_RUNTIME = "GPL-3.0-or-later WITH GCC-exception-3.1"
 LLVM = "Apache-2.0 WITH LLVM-exception"
 
-# Words each SPDX licence or exception has in its text, by which a source's
-# licence file bears an id out.
+# Words each SPDX licence or exception has in its text, or by which a
+# licence file grants it, by which a source's licence file bears an id out.
 EVIDENCE = {
     "MIT": r"Permission is hereby granted, free of charge, to any person obtaining",
     "LGPL-2.1-or-later": r"GNU Lesser General Public\s+License as published by the Free Software"
                          r"\s+Foundation; either\s+version 2\.1 of the License, or \(at your"
                          r"\s+option\) any later version",
-    "GPL-3.0-or-later": r"GNU General Public License; either version 3, or \(at your option\) any"
-                        r"\s+later version",
-    "GCC-exception-3.1": r"GCC RUNTIME LIBRARY EXCEPTION\s+Version 3\.1",
+    "GPL-3.0-or-later": r"GNU General Public License(; either version 3, or \(at your option\) any"
+                        r"\s+later version| \(v3 or later\))",
+    "GCC-exception-3.1": r"GCC RUNTIME LIBRARY EXCEPTION\s+Version 3\.1|version 3\.1 of the GCC\s+"
+                         r"Runtime Library Exception",
     "Apache-2.0": r"Apache License\s+Version 2\.0, January 2004",
     "LLVM-exception": r"LLVM Exceptions to the Apache 2\.0 License",
     "ZPL-2.1": r"Redistributions in binary form must reproduce the accompanying\s+copyright notice",
 }
+# The part of a licence file that covers a component, where the file
+# speaks of more than the component: where it begins and where it ends
+# (regular expressions), and, for a part that lists what it covers, how the
+# list names the component's library.
+GCC_PART = (r"The following runtime libraries are licensed under the terms of the",
+            r"\n\n(?! - )")
+GLIBC_PART = (r"\* Most of the GNU C library is under the following copyright:", r"\n\* ")
+LLVM_PART = (r"The LLVM Project is under the Apache License", r"\nSoftware from third parties")
+MUSL_PART = (r"musl as a whole is licensed under", r"\nAuthors/contributors include")
 # Debian's packages, by name: (project, licence as an SPDX expression, or
 # None where the package's copyright file is machine-readable and gives it
 # file by file; whether the licence asks for its notice in a binary's
-# documentation).
+# documentation; the part of the copyright file that gives the licence).
 DEBIAN = [
-    (r"libc6(-dev)?(-[a-z0-9]+-cross)?", "glibc", "LGPL-2.1-or-later", False),
-    (r"libgcc-[0-9]+-dev(-[a-z0-9]+-cross)?", "GCC", GCC_RUNTIME, False),
-    (r"libstdc\+\+-[0-9]+-dev(-[a-z0-9]+-cross)?", "GCC", GCC_RUNTIME, False),
-    (r"gcc-mingw-w64-[a-z0-9_-]+", "GCC", GCC_RUNTIME, False),
-    (r"mingw-w64-[a-z0-9_]+-dev", "mingw-w64", None, True),
+    (r"libc6(-dev)?(-[a-z0-9]+-cross)?", "glibc", "LGPL-2.1-or-later", False, GLIBC_PART),
+    (r"libgcc-[0-9]+-dev(-[a-z0-9]+-cross)?", "GCC", GCC_RUNTIME, False, GCC_PART),
+    (r"libstdc\+\+-[0-9]+-dev(-[a-z0-9]+-cross)?", "GCC", GCC_RUNTIME, False, GCC_PART),
+    (r"gcc-mingw-w64-[a-z0-9_-]+", "GCC", GCC_RUNTIME, False, GCC_PART),
+    (r"mingw-w64-[a-z0-9_]+-dev", "mingw-w64", None, True, None),
 ]
+
+
+def gcc_library(file):
+    """The runtime library of GCC, as GCC's copyright file lists it, that an
+    archive or start file of GCC's belongs to."""
+    name = os.path.basename(file)
+    if name.startswith("libstdc++") or name.startswith("libsupc++"):
+        return "libstdc++-v3"
+    if name.startswith("libssp"):
+        return "libssp"
+    return "libgcc"
 
 
 class UnknownComponent(Exception):
@@ -62,19 +85,46 @@ def licence_ids(expression):
             if word not in ("AND", "OR", "WITH")]
 
 
-def borne_out(expression, files):
-    """Faults: each id of EXPRESSION that none of FILES bears out."""
-    texts = []
-    for path in files:
-        with open(path, encoding="utf-8", errors="replace") as file:
-            texts.append(file.read())
+def licence_part(text, part):
+    """The part of a licence file's TEXT that PART (begins, ends, listed)
+    names, or None where it has no such part; the whole text for no PART."""
+    if not part:
+        return text
+    begins, ends, listed = (tuple(part) + (None,))[:3]
+    start = re.search(begins, text)
+    if not start:
+        return None
+    end = re.compile(ends).search(text, start.end())
+    found = text[start.start():end.start() if end else len(text)]
+    if listed and not re.search(r"\n - " + re.escape(listed) + r"[ \n]", found):
+        return None
+    return found
+
+
+def borne_out(expression, files, part=None, text=None):
+    """Faults: where the part of FILES that covers the component (PART: all
+    of each where None), or the licence's TEXT where given, does not say
+    EXPRESSION's ids, all and no other (a LicenseRef- carries its own text)."""
     faults = []
-    for licence in licence_ids(expression):
-        if licence not in EVIDENCE:
-            faults.append(f"{licence}: no words known by which its source would bear it out "
-                          "(packaging/sbom/components.py, EVIDENCE)")
-        elif not any(re.search(EVIDENCE[licence], text) for text in texts):
-            faults.append(f"{licence}: not borne out by {', '.join(files)}")
+    ids = {licence for licence in licence_ids(expression) if not licence.startswith("LicenseRef-")}
+    unknown = sorted(ids - set(EVIDENCE))
+    if unknown:
+        return [f"{', '.join(unknown)}: no words known by which its source would bear it out "
+                "(packaging/sbom/components.py, EVIDENCE)"]
+    for path in files:
+        said_text = text
+        if said_text is None:
+            with open(path, encoding="utf-8", errors="replace") as file:
+                said_text = licence_part(file.read(), part)
+        if said_text is None:
+            faults.append(f"{path}: no part of it covers the component ({part})")
+            continue
+        said = {licence for licence, words in EVIDENCE.items() if re.search(words, said_text)}
+        if said != ids:
+            where = ("its paragraph's licence" if text is not None
+                     else "the part that covers the component" if part else "it")
+            faults.append(f"{expression or 'no SPDX licence'}: not what {path} says ({where} says "
+                          f"{' '.join(sorted(said)) or 'none of the licences known'})")
     return faults
 
 
@@ -294,12 +344,13 @@ class Finder:
                     "purl": f"pkg:github/llvm/llvm-project@llvmorg-{llvm_version}",
                     "supplier": ZIG_SUPPLIER,
                     "description": f"LLVM's {project}, as zig {zig_version} carries it",
-                    "sources": [self._zig_file("lib", folder, "LICENSE.TXT")], "notices": []}
+                    "sources": [self._zig_file("lib", folder, "LICENSE.TXT")], "licence_part": LLVM_PART,
+                    "notices": []}
         if musl and (name == "libc.a" or re.fullmatch(r"[rS]?crt[1in]\.o", name)):
             version = self.musl_version()
             licence = self._zig_file("lib/libc/musl/COPYRIGHT")
             return {"name": "musl", "version": version, "expression": "MIT",
-                    "purl": f"pkg:generic/musl@{version}",
+                    "licence_part": MUSL_PART, "purl": f"pkg:generic/musl@{version}",
                     "cpe": f"cpe:2.3:a:musl-libc:musl:{version}:*:*:*:*:*:*:*",
                     "supplier": ZIG_SUPPLIER,
                     "description": f"the C library, as zig {zig_version} carries it",
@@ -323,7 +374,7 @@ class Finder:
         return None
 
     def _debian_component(self, file, member, package):
-        for pattern, project, expression, notice in DEBIAN:
+        for pattern, project, expression, notice, part in DEBIAN:
             if not re.fullmatch(pattern, package):
                 continue
             version, purl = debian_package(package)
@@ -333,7 +384,9 @@ class Finder:
                      "description": f"{project}, as the build machine's Debian package "
                                     f"{package} has it"}
             if expression:
-                found.update(expression=expression, notices=[])
+                if part is GCC_PART:
+                    part = part + (gcc_library(file),)
+                found.update(expression=expression, notices=[], licence_part=part)
                 return found
             found_paragraphs = paragraphs(copyright_path)
             program = os.path.join(self.build, "sort3.exe")
@@ -343,6 +396,7 @@ class Finder:
             licence, notices, name = mingw_licence(found_paragraphs, paragraph, self.known_ids)
             files = " ".join(paragraph["Files"].split())
             found.update(licence=licence, notices=notices if notice else [], part=name,
+                         licence_text=notices[0],
                          description=f"{project}'s sources of the paragraph of Debian's "
                                      f"copyright file for {files} (licence {name}), as the "
                                      f"build machine's Debian package {package} has them")
