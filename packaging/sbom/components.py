@@ -356,20 +356,26 @@ class Finder:
                     "description": f"the C library, as zig {zig_version} carries it",
                     "sources": [licence], "notices": [open(licence, encoding="utf-8").read()]}
         if not musl and (name == "libc_nonshared.a" or re.fullmatch(r"[S]?crt[1in]\.o", name)):
-            # zig's own copy of glibc's start-up files, built for the
-            # program; the C library itself is the system's libc.so.6.
-            sources = sorted(glob.glob(self._zig_file("lib/libc/glibc/sysdeps/arm/start-*.S"))
-                             + glob.glob(self._zig_file("lib/libc/glibc/csu/elf-init-*.c")))
-            if not sources:
-                raise UnknownComponent(f"{file}: no glibc start-up sources in zig's tree")
+            # zig's own copy of glibc's start-up files and of libc_nonshared.a
+            # (the stat wrappers of glibc before 2.33), built for the
+            # program; the C library itself is the system's libc.so.6. The
+            # sources of each object the program holds; build_parts joins
+            # those of one component.
+            glibc = self._zig_file("lib/libc/glibc")
+            if member:
+                sources = glob.glob(os.path.join(glibc, "**", member[:-2] + ".c"), recursive=True)
+            else:
+                sources = glob.glob(os.path.join(glibc, "sysdeps/arm/start-*.S"))
+            if len(sources) != 1:
+                raise UnknownComponent(f"{file}({member}): of glibc's sources in zig's tree, "
+                                       f"{sources or 'none'} made it")
             return {"name": "glibc-start-files", "version": zig_version,
                     "expression": "LGPL-2.1-or-later",
                     "purl": f"{zig_purl}#lib/libc/glibc", "supplier": ZIG_SUPPLIER,
-                    "description": "glibc's start-up code ("
-                                   + ", ".join(os.path.basename(s) for s in sources)
-                                   + f"), as zig {zig_version} carries it and builds it for "
-                                   "the program, under glibc's exception for its start-up "
-                                   "files; the C library itself is the system's libc.so.6",
+                    "describe": "glibc's start-up code and libc_nonshared.a ({sources}), as zig "
+                                f"{zig_version} carries them and builds them for the program, "
+                                "under glibc's exception for the files linked into every "
+                                "program; the C library itself is the system's libc.so.6",
                     "sources": sources, "notices": []}
         return None
 
