@@ -397,12 +397,12 @@ class Finder:
             found_paragraphs = paragraphs(copyright_path)
             program = os.path.join(self.build, "sort3.exe")
             sources = set(compile_units(program).get(None, []))
-            paragraph = mingw_paragraph(found_paragraphs, mingw_source(
-                os.path.join(self.build, file), member, sources))
+            source = mingw_source(os.path.join(self.build, file), member, sources)
+            paragraph = mingw_paragraph(found_paragraphs, source)
             licence, notices, name = mingw_licence(found_paragraphs, paragraph, self.known_ids)
             files = " ".join(paragraph["Files"].split())
             found.update(licence=licence, notices=notices if notice else [], part=name,
-                         licence_text=notices[0],
+                         licence_text=notices[0], covers=[source],
                          description=f"{project}'s sources of the paragraph of Debian's "
                                      f"copyright file for {files} (licence {name}), as the "
                                      f"build machine's Debian package {package} has them")
