@@ -15,8 +15,8 @@
 # With --second-key, a second Enter follows the numbers after 0, 5, 20, 50
 # and 100 ms (and 150, 200, 300, for a slower machine, and, where the
 # message takes longer, every 20 ms in the last 100 ms before it shows, as
-# measured first): one that reaches the console before the pause message
-# shows
+# measured first), and the result line after 0 and 30 ms: one that reaches
+# the console before the pause message shows
 # must not end the pause; the pane is read every few milliseconds to tell
 # which it was.
 #
@@ -193,17 +193,28 @@ not a console" ] ||
   echo "ok ($how): the message from a pause answered at once, then the pause on the console"
 }
 
-# Numbers, then a second Enter GAP ms later. The pane is read just before
-# and just after the Enter is sent: an Enter sent while the pause message
-# was not yet on the screen must leave the pause waiting; one sent after it
-# showed must end it.
-#   second_key GAP
+# Numbers, then a second Enter GAP ms later (with --after-result, GAP ms
+# after the result line shows, the pane read every few milliseconds for it:
+# on a loaded machine the time from the numbers to the pause varies from run
+# to run, and the pause begins just after the result). The pane is read just
+# before and just after the Enter is sent: an Enter sent while the pause
+# message was not yet on the screen must leave the pause waiting; one sent
+# after it showed must end it.
+#   second_key GAP [--after-result]
 second_key() {
-  how="a second Enter $1 ms after the numbers"
+  local after=numbers
+  [ -z "${2:-}" ] || after="result line"
+  how="a second Enter $1 ms after the $after"
   start_program || { fail "tmux did not start"; return; }
   wait_for "$prompt" || { fail "no readable prompt"; return; }
-  local shown=
+  local shown='' tries=0
   tmux_ send-keys -t run "3 1 2" Enter
+  if [ -n "${2:-}" ]; then
+    until tmux_ capture-pane -p -t run | grep -qF -- "1  2  3"; do
+      tries=$((tries + 1))
+      [ "$tries" -lt 10000 ] || { fail "no result line"; return; }
+    done
+  fi
   sleep "$(printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)))"
   # Before: the message was on the screen before the Enter was sent; after:
   # not even once it was sent; between: it showed meanwhile, either may be.
@@ -275,6 +286,7 @@ if [ "$mode" = --second-key ]; then
     [ "$gap" -le 300 ] || gaps+=("$gap")
   done
   for gap in "${gaps[@]}"; do second_key "$gap"; done
+  for gap in 0 30; do second_key "$gap" --after-result; done
   exit $failed
 fi
 if [ "$mode" = --code-page-936 ]; then
