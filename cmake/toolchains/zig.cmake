@@ -82,17 +82,21 @@ if(NOT SORT3_ZIG_WRAPPERS)
          GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   endforeach()
 endif()
-# zig compiles a target's C library for each way a program is linked
-# (position-independent or not, each sanitizer runtime): CMake's checks here
-# compile without linking (a library; the checks of link flags still link:
-# sort3_check_linker_flag in CMakeLists.txt), and its first link, which names
-# the compiler, is position-independent, as the programs are. A target's C
-# library is then built once, not twice (aarch64-linux-musl from an
-# empty cache: 105 s of processor time, not 173).
+# zig compiles a target's libraries for each way a program is linked
+# (position-independent or not, optimized or not):
+# CMake's checks here compile without linking (a library; the checks of link
+# flags still link: sort3_check_linker_flag in CMakeLists.txt), and their
+# links and CMake's first, which names the compiler, are linked as the
+# programs are: position-independent and optimized (unoptimized, zig would
+# also build its debugging compiler_rt and its UBSan runtime, which no
+# program here uses). aarch64-linux-musl from an empty cache took 173 s of
+# processor time before the first of these, 105 s after it.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+set(CMAKE_CXX_FLAGS_INIT "-O2")
+set(CMAKE_C_FLAGS_INIT "-O2")
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "Darwin")
-  set(CMAKE_CXX_FLAGS_INIT "-fPIE")
-  set(CMAKE_C_FLAGS_INIT "-fPIE")
+  string(APPEND CMAKE_CXX_FLAGS_INIT " -fPIE")
+  string(APPEND CMAKE_C_FLAGS_INIT " -fPIE")
 endif()
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES SORT3_ZIG SORT3_ZIG_TARGET SORT3_ZIG_CPU
      SORT3_PROCESSOR SORT3_ZIG_WRAPPERS)
