@@ -76,8 +76,14 @@ if(NOT SORT3_ZIG_WRAPPERS)
                         "ar;ar" "ranlib;ranlib")
     list(GET tool 0 name)
     list(GET tool 1 command)
-    file(CONFIGURE OUTPUT ${SORT3_ZIG_WRAPPERS}/${name}
-         CONTENT "#!/bin/sh\nexec '${SORT3_ZIG}' ${command} \"$@\"\n")
+    set(content "#!/bin/sh\nexec '${SORT3_ZIG}' ${command} \"$@\"\n")
+    if(name STREQUAL "c++" AND DEFINED SORT3_TESTS AND NOT SORT3_TESTS)
+      # A build of the program alone links nothing of libc++, as the
+      # program links (-nostdlib++): CMake's first link and the checks'
+      # neither, so that zig does not build libc++ for them.
+      set(content "#!/bin/sh\nfor a in \"$@\"; do\n  case $a in -c | -E) exec '${SORT3_ZIG}' ${command} \"$@\" ;; esac\ndone\nexec '${SORT3_ZIG}' ${command} \"$@\" -nostdlib++\n")
+    endif()
+    file(CONFIGURE OUTPUT ${SORT3_ZIG_WRAPPERS}/${name} CONTENT "${content}")
     file(CHMOD ${SORT3_ZIG_WRAPPERS}/${name} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
          GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   endforeach()
