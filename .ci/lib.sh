@@ -282,3 +282,10 @@ zig_build_done() {
   cat "$dir.out"
   return "$status"
 }
+
+# test_programs DIR prints how many test programs the build in DIR made (0
+# for a build of the program alone).
+test_programs() {
+  [ -d "$1/tests" ] || { echo 0; return; }
+  find "$1/tests" -maxdepth 1 -type f -name "*_test" | wc -l
+}
