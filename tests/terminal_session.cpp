@@ -308,8 +308,18 @@ std::string TerminalSession::left_for_shell() const {
   // A line feed completes whatever is queued, so that it can be read as the
   // shell would read its next line.
   type("\n");
+  // Read through a description of the terminal's own, non-blocking: a
+  // program still running (a case that failed) reads the same queue and
+  // may take its bytes, or set the terminal back to lines, between the
+  // select and the read, which then waited for good (seen on a loaded
+  // machine, in the planted musl record of the kept signals). slave_'s
+  // description is the program's own, whose flags the cases check.
+  const char* name = ptsname(master_);
+  const int reader = name != nullptr ? open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK) : -1;
+  if (reader < 0) return "(the terminal could not be opened again to read what was left)";
   std::string left;
-  for (std::string more; !(more = read_within(slave_, 200ms)).empty();) left += more;
+  for (std::string more; !(more = read_within(reader, 200ms)).empty();) left += more;
+  close(reader);
   if (!left.empty() && left.back() == '\n') left.pop_back();
   return left;
 }
